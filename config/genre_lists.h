@@ -1,0 +1,20 @@
+// The genre groups and play options of the main configuration file: named
+// entries the user tags on the display. Kept here, beside the saved state
+// that stores their tags; the library reads and tags them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TagEntry {
+  std::string name;   // 40
+  std::string data;   // 20: genre numbers as character codes, or command-line text
+  bool tagged = false;
+};
+
+constexpr int kMaxTagEntries = 35;
+
+extern TagEntry GenreGroupList[kMaxTagEntries];
+extern uint16_t GenreGroupCount;
+extern TagEntry PlayOptionList[kMaxTagEntries];
+extern uint8_t PlayOptionCount;

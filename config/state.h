@@ -1,0 +1,13 @@
+// The saved state velk.ini: the database name, help boxes, genre use, the
+// tags of the genre groups and play options, and loop play.
+#pragma once
+
+// The version text velk.ini carries in its first line. The front end keeps
+// its own version (kVersionText); remchk sets its own before loading.
+extern const char* StateVersionText;
+
+// Reads velk.ini; when it cannot be opened, writes a fresh one instead.
+void StateLoad();
+// Writes velk.ini from the current values. The old file is replaced only by
+// a whole new one; a failure is reported on the console and the old file stays.
+void StateSave();

@@ -1,0 +1,65 @@
+// Where the emulated devices keep their registers: a fixed layout inside the
+// machine block, so that every program of one machine drives the same ones.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+// The three registers of a parallel port as the port holds them.
+struct ParallelPortRegs {
+  uint8_t data;
+  uint8_t status;
+  uint8_t control;
+  uint8_t attached;   // ParallelAttachKind
+};
+static_assert(sizeof(ParallelPortRegs) == 4);
+
+// One HD44780 controller, as much of it as a real one keeps.
+struct Hd44780Regs {
+  uint8_t ddram[128];     // display RAM (7-bit address)
+  uint8_t cgram[64];      // character generator RAM: 8 characters of 8 rows
+  uint8_t addr;           // address counter
+  uint8_t addrIsCg;       // 1 when the counter points into CGRAM
+  uint8_t increment;      // entry mode I/D
+  uint8_t shiftOnWrite;   // entry mode S
+  uint8_t displayOn;
+  uint8_t cursorOn;
+  uint8_t blinkOn;
+  uint8_t eightBit;       // interface data length (DL)
+  uint8_t twoLines;       // N
+  uint8_t nibblePending;  // 4-bit interface: high nibble latched, low to come
+  uint8_t nibbleHigh;
+  uint8_t lastE;          // E level at the last sample
+  int8_t displayShift;    // display shifted left by this many positions
+  uint8_t cgWritten;      // bit n: custom character n was written
+  uint8_t font5x10;       // function set F (kept; the glass is drawn as 5x8)
+  uint8_t pad[1];
+};
+static_assert(sizeof(Hd44780Regs) == 208);
+
+// An emulated HD44780 panel: its glass, its wiring and its controllers.
+struct Hd44780Panel {
+  uint8_t present;
+  uint8_t lines;        // 1, 2 or 4
+  uint8_t length;       // characters per line, up to 40
+  uint8_t fourBit;      // DB4-DB7 on data lines D4-D7; DB0-DB3 left open
+  uint8_t pinRs, pinRw, pinE, pinE2;  // connector pins, 0 = not wired
+  uint8_t lpt;          // the parallel port it hangs on, 1..3
+  // Bus lines as the last sample found them: while E is high these are what
+  // the controller holds, and a falling edge latches them.
+  uint8_t heldBus;      // DB7-DB0
+  uint8_t heldRs;
+  uint8_t heldRw;
+  uint8_t pad[4];
+  Hd44780Regs ctrl[2];
+};
+static_assert(sizeof(Hd44780Panel) == 16 + 2 * 208);
+
+struct DeviceArea {
+  ParallelPortRegs lpt[3];
+  Hd44780Panel lcd;
+};
+static_assert(sizeof(DeviceArea) <= sizeof(MachineBlock::devices));
+
+inline DeviceArea& Devices() { return *reinterpret_cast<DeviceArea*>(Machine().devices); }

@@ -1,0 +1,18 @@
+// Puts the small PC together for one program run: reads the machine
+// settings, maps the machine block, starts the clock, the keyboard, the
+// screen and the drives, and attaches the devices the settings name. Also
+// writes the dumps (VELK_DUMP) when the program ends.
+#pragma once
+
+#include <string>
+
+// For programs: from the host environment. On a malformed setting it prints
+// the reason and ends the program with exit code 1.
+void MachineStart();
+
+// For tests: from the MachineSettings() record as the caller filled it;
+// false with a message when a device could not be attached.
+bool MachineStartFromRecord(std::string& error);
+
+// Writes display.txt and screen.txt into `dir`.
+void MachineWriteDumps(const std::string& dir);

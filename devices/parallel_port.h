@@ -1,0 +1,32 @@
+// The parallel ports LPT1 (378h), LPT2 (278h) and LPT3 (3BCh): data register
+// at the base address, status at base + 1, control at base + 2.
+//
+// Connector pins the registers drive: data bits D0-D7 on pins 2-9; control
+// bit 0 on pin 1 (Strobe), bit 1 on pin 14 (Auto Feed), bit 2 on pin 16
+// (Init), bit 3 on pin 17 (Select In). Pins 1, 14 and 17 are inverted by the
+// port (a set bit drives the pin low); pin 16 is not.
+//
+// What hangs on a port is a machine setting: the emulated HD44780 panel, a
+// pass-through to a real port through Linux ppdev, or nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum ParallelAttachKind : uint8_t {
+  kLptNothing = 0,
+  kLptHd44780 = 1,
+  kLptPpdev = 2,
+};
+
+constexpr uint16_t kLptBase[3] = {0x378, 0x278, 0x3BC};
+
+// Claims the ports of LPT `n` (1..3) with the given attachment. For ppdev,
+// `device` names the host device (/dev/parport0); false with a message when
+// it cannot be opened.
+bool ParallelAttach(uint8_t n, ParallelAttachKind kind, const std::string& device, std::string& error);
+void ParallelDetachAll();
+
+// The level (true = high) of connector pin 1..25 as the registers of LPT `n`
+// drive it now. Ground pins and inputs read low.
+bool ParallelPinLevel(uint8_t n, uint8_t pin);

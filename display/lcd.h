@@ -1,0 +1,72 @@
+// The display front: the one interface through which every other part of
+// the program writes to the character display. It reads velklcd.cfg, keeps
+// the display's size and kind, hands each operation to the driver of that
+// kind, and mirrors the display on the PC screen while ScreenEcho is set.
+// Lines and columns count from 1; characters 0 to 7 are custom characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+extern uint8_t LcdLines;
+extern uint8_t LcdLength;
+extern uint8_t LcdType;
+extern bool ScreenEcho;
+
+// Display kinds.
+enum : uint8_t {
+  kLcdParallel = 1,
+  kLcdSerial = 2,
+  kLcdGameboy = 3,
+  kLcdVfd = 4,
+  kLcdPicAnLcd = 5,
+  kLcdSerialParallel = 6,
+};
+
+void LcdLoadConfig();
+void LcdInit();
+void LcdClear();
+void LcdGotoXY(uint8_t line, uint8_t column);
+void LcdWriteChar(uint8_t c);
+void LcdWriteText(const std::string& text);
+void LcdWriteLine(uint8_t line, const std::string& text);
+void LcdDefineChar(uint8_t n, uint8_t r1, uint8_t r2, uint8_t r3, uint8_t r4, uint8_t r5, uint8_t r6,
+                   uint8_t r7, uint8_t r8);
+void LcdCursorOn();
+void LcdCursorOff();
+void LcdDisplayOff();
+void LcdClose();
+void LcdDrawStatusPanel();
+
+// The version and release date the status panel and the logo show.
+constexpr char kLcdVersionText[] = "1.49b2";
+constexpr char kLcdReleaseDate[] = "04/02/2004";
+
+// The PC-screen row where the status panel starts.
+constexpr uint8_t PanelRow = 8;
+
+// What a display driver offers the front. A null entry is an operation the
+// kind does not have: the front then touches no hardware for it (the screen
+// mirror still works). `gotoXY` gets the line length too, for drivers that
+// address the glass by a linear position. `writeLine` is for a driver with a
+// line command of its own; without it a line is written as a go-to and text.
+struct LcdDriver {
+  void (*readConfig)(const std::string& section);
+  void (*init)();
+  void (*clear)();
+  void (*gotoXY)(uint8_t line, uint8_t column, uint8_t length);
+  void (*writeChar)(uint8_t c);
+  void (*writeLine)(uint8_t line, const std::string& text);
+  void (*defineChar)(uint8_t n, const uint8_t rows[8]);
+  void (*cursorOn)();
+  void (*cursorOff)();
+  void (*displayOff)();
+  void (*close)();
+};
+
+// The driver of display kind `kind`, or null when the kind has none (5,
+// and every value outside 1 to 6).
+const LcdDriver* LcdDriverOf(uint8_t kind);
+
+// The kind's name as the status panel shows it; empty outside 1 to 6.
+const char* LcdKindName(uint8_t kind);

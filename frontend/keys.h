@@ -1,0 +1,17 @@
+// Key input: keyboard keys and remote buttons both arrive as keystrokes in
+// the BIOS keyboard buffer. Also the start-up key script (StartupCommand),
+// NumLock, and PushKey for the receiver.
+#pragma once
+
+#include <cstdint>
+
+bool KeyWaiting();
+uint8_t KeyRead();
+bool ScriptEmpty();
+uint8_t ScriptPeek();
+void ScriptAdvance();
+void SetNumLock(bool on);
+bool NumLockIsOn();
+bool PushKey(uint8_t scan, uint8_t character);
+// Sets the key script from Settings.StartupCommand (start-up).
+void ScriptStart();

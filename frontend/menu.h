@@ -1,0 +1,48 @@
+// The menu engine: walks velkmenu.cfg from section to section, shows each
+// section in the list chooser and carries out the chosen entry: another
+// section ("[name]"), a shell command ("SHELL c command"), a play command
+// ("PLAY c command", which ends the walk), "Quit", or a built-in command by
+// its number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One entry of the section being shown; both texts at most 100 characters.
+struct MenuEntry {
+  std::string Disp;
+  std::string Data;
+};
+
+// A section holds at most as many entries as the chooser can show; entries
+// after these are not read.
+constexpr int kMenuMaxEntries = 300;
+
+// The entries of the section being shown (empty between two sections).
+extern MenuEntry MenuEntries[kMenuMaxEntries];
+extern uint16_t MenuEntryCount;
+
+// Replaces $HELPBOXES, $USEGENRES, $FILEINFO, $PLAYOPTIONS and $MP3PROG (found
+// in any case, first occurrence of each only) and rebuilds PlayOptions first.
+// The result is cut to 255 characters.
+std::string MenuExpandDirectives(const std::string& text);
+
+// Runs a walk from `section` until it ends: at a "PLAY" entry, a confirmed
+// quit, or a section without entries. Returns at once while QuitRequested
+// is set.
+void MenuRun(const std::string& section);
+
+// Reads the section's entries and gives the chosen Data value: at once for a
+// section of one entry, "Error" for a section without entries. Ends the
+// program (exit code 0) when velkmenu.cfg cannot be opened.
+std::string MenuShowSection(const std::string& section);
+
+// Performs the built-in command `code`; numbers without a command do nothing.
+void MenuCommand(int16_t code);
+
+// "Quit Player?" on the display; true for yes.
+bool MenuAskQuit();
+
+// Chooses between the two button-map files (settings OBRI and MPXPlay) and
+// "Cancel"; the chosen name, or "" for Cancel.
+std::string MenuChooseMapFile();

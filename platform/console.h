@@ -1,0 +1,36 @@
+// The PC screen as DOS programs use it: text written at a cursor into the
+// colour text screen at B800:0000 (80 columns, 25 rows, light grey on black),
+// scrolling at the bottom, and lines read from the keyboard.
+//
+// When stdout is not a terminal every console line (ConWriteLine) is also
+// printed to stdout as plain text, so start-up messages and errors can be read
+// in logs and tests. On a terminal the whole text screen is shown live
+// instead (see screen_view.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int kConRows = 25;
+
+void ConClear();
+// Column 1..80, row 1..25, as Pascal's GotoXY.
+void ConGotoXY(uint8_t column, uint8_t row);
+uint8_t ConWhereX();
+uint8_t ConWhereY();
+void ConSetAttr(uint8_t attr);
+// Writes text at the cursor; CR, LF, BS and BEL act as on DOS.
+void ConWrite(std::string_view text);
+// Writes text and ends the line (CR LF).
+void ConWriteLine(std::string_view text = {});
+// Reads a line from the keyboard until Enter, echoing it; Backspace edits.
+std::string ConReadLine(size_t max = 255);
+
+// One cell of the text screen: character low byte, attribute high byte.
+uint16_t ScreenCell(uint8_t row, uint8_t column);
+// One row of the text screen as its 80 characters (1-based row).
+std::string ScreenRowText(uint8_t row);
+
+// Whether console lines are echoed to stdout (set at start-up).
+void ConSetStdoutEcho(bool on);

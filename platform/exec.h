@@ -1,0 +1,66 @@
+// Program execution, as DOS function 4B00h (load and execute) and 4Dh (get
+// the return code) give it: the caller waits until the program has ended.
+//
+// On this host a program is a host executable. It gets its command tail split
+// at blanks into separate arguments, exactly as written: no host shell ever
+// sees the text, so nothing in it ($(...), ;, quotes, &) runs a command. It
+// runs in the host folder of the current DOS folder and inherits this
+// program's environment, with VELK_DRIVES set to the drive table so that a
+// program of the small PC resolves the same DOS paths. VELK_KEYS and
+// VELK_DUMP are not passed on: the key file would be replayed from its start
+// and the dumps belong to the program that was started first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Runs `program` with `commandTail` and waits for it. `program` is a DOS path
+// ("C:\TOOLS\PLAYER", a name in the current folder) or a host path (one that
+// holds a "/"). The result is 0 or a DOS error code: kDosFileNotFound when
+// the program is missing, kDosPathNotFound for a folder that is missing,
+// kDosAccessDenied when it may not be run, 11 (invalid format) when the host
+// cannot run it, 8 when no process can be made. `exitCode` is the program's
+// exit code (128 + the signal number when a signal ended it).
+uint16_t DosExec(const std::string& program, const std::string& commandTail, uint8_t& exitCode);
+
+// DOS error codes of program execution beyond those of platform/dos.h.
+enum : uint16_t {
+  kDosNotEnoughMemory = 8,
+  kDosInvalidFormat = 11,
+};
+
+// The host path of the small PC's own command interpreter, velkcmd, which
+// stands next to the running program; "" when it is not there.
+std::string ExecDefaultInterpreter();
+
+// The program a command interpreter runs for the first word of a command
+// line: a DOS path (also tried with ".COM" and ".EXE" when it has no
+// extension), else, for a bare name without a path, the host PATH (the name
+// as written, then in lower case). The result is what DosExec takes, or ""
+// when nothing was found.
+std::string ExecFindProgram(const std::string& name);
+
+// The command tail split into arguments: runs of blanks and tabs separate.
+std::vector<std::string> ExecSplitTail(const std::string& commandTail);
+
+// ---- Host back end (platform use only) ------------------------------------------
+
+enum class HostExecError : uint8_t { kNone, kNotFound, kDenied, kBadFormat, kNoProcess };
+
+// Runs the host program `path` with `args` (args[0] is the name it sees) and
+// the environment `environment` ("NAME=value" each) in the host folder
+// `folder` ("" = this process's folder); waits for it to end. Ctrl-C and
+// Ctrl-\ go to the program alone while it runs. `status` is its exit code,
+// or 128 + the signal number that ended it.
+HostExecError HostExecWait(const std::string& path, const std::vector<std::string>& args,
+                           const std::vector<std::string>& environment, const std::string& folder,
+                           int& status);
+// This process's environment, "NAME=value" each.
+std::vector<std::string> HostEnvironment();
+// The folder of the running program's executable ("" when unknown).
+std::string HostProgramFolder();
+// Whether `path` is a regular file this user may execute.
+bool HostIsExecutable(const std::string& path);
+// The first folder of the host PATH holding an executable `name` ("" = none).
+std::string HostFindOnPath(const std::string& name);

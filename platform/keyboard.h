@@ -1,0 +1,80 @@
+// The PC keyboard: the BIOS keyboard buffer in the BIOS data area, the
+// keyboard service of interrupt 16h, and the keyboard hardware that fills the
+// buffer through interrupt 09h.
+//
+// Buffer layout as the BIOS keeps it at segment 40h: head pointer at 1Ah, tail
+// at 1Ch, buffer start at 80h and end at 82h (offsets in segment 40h), two
+// bytes a keystroke (character, scan code). It is full when advancing the
+// tail would reach the head, so the usual 32-byte buffer holds 15 keystrokes.
+//
+// The hardware is either the terminal (raw key bytes and escape sequences,
+// each turned into a character and a set-1 scan code) or a key script (the
+// bytes of VELK_KEYS or of a stdin that is no terminal, one keystroke each, a
+// line feed counting as Enter). A script gives its next key only when the
+// buffer is empty and the program asks for one, so runs are reproducible.
+// When the script has ended and the program keeps asking for keys, the run
+// ends with exit code 3.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int kKeysExhaustedExit = 3;
+
+// Set-1 scan codes of the keys the programs name.
+enum : uint8_t {
+  kScanEsc = 0x01,
+  kScanBackspace = 0x0E,
+  kScanTab = 0x0F,
+  kScanEnter = 0x1C,
+  kScanSpace = 0x39,
+  kScanF1 = 0x3B,
+  kScanHome = 0x47,
+  kScanUp = 0x48,
+  kScanPgUp = 0x49,
+  kScanLeft = 0x4B,
+  kScanRight = 0x4D,
+  kScanEnd = 0x4F,
+  kScanDown = 0x50,
+  kScanPgDn = 0x51,
+  kScanIns = 0x52,
+  kScanDel = 0x53,
+};
+
+// ---- Interrupt 16h --------------------------------------------------------------
+// 00h: waits for a keystroke and takes it: scan code high, character low.
+uint16_t BiosReadKey();
+// 01h: the next keystroke without taking it; false when none waits.
+bool BiosCheckKey(uint16_t& key);
+// 02h: the shift flags byte (40h:17h).
+uint8_t BiosShiftFlags();
+// 05h: stores a keystroke at the tail; false when the buffer is full.
+bool BiosStoreKey(uint8_t scan, uint8_t character);
+
+// ---- The keyboard hardware ----------------------------------------------------------
+// Port 60h: the scan code of the last keystroke the hardware made.
+uint8_t KeyboardDataPort();
+
+// The character and scan code a key byte of a script gives (US layout):
+// '\n' and '\r' are Enter, 27 is Esc, 8 and 127 Backspace.
+uint16_t KeystrokeOfByte(uint8_t byte);
+
+// Script input: the keys still to come. Test support and headless runs use
+// these; SetKeyScript replaces what was left.
+void SetKeyScript(std::string_view bytes);
+void AppendKeyScript(std::string_view bytes);
+bool KeyScriptEnded();
+
+// A keystroke made by the hardware now (terminal input, tests): the scan code
+// goes to port 60h and vector 09h runs at once; the BIOS handler there stores
+// it. Returns false when the buffer was full and the key was lost.
+bool KeyboardHardwareKey(uint8_t scan, uint8_t character);
+
+// Takes what the terminal has typed into the buffer. Called at interrupt points.
+void KeyboardPollHost();
+
+// Lays out an empty keyboard buffer in the BIOS data area.
+void KeyboardReset();
+// Picks the key source from the machine settings (terminal, file, stdin).
+void KeyboardStart();

@@ -1,0 +1,30 @@
+// The machine settings: how the small PC is put together on this host. They
+// come from environment variables (VELK_...), and every one has a default, so
+// that a user with no settings gets a working jukebox in the current folder
+// with an emulated display. Tests fill the record directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct MachineSettingsRecord {
+  std::string machineFile;   // VELK_MACHINE: shared machine file; "" = private
+  bool virtualClock = false; // VELK_CLOCK=virtual
+  uint32_t startTimeSec = 12 * 3600;  // VELK_TIME=HH:MM:SS (virtual clock)
+  uint32_t loopNs = 1000;    // VELK_LOOP_NS: host time of one BusyLoop iteration
+  std::string keysFile;      // VELK_KEYS: keystrokes from this file
+  std::string drives;        // VELK_DRIVES: "C=/srv/jukebox;D=/media/music"
+  char lastDrive = 0;        // VELK_LASTDRIVE: letter; 0 = highest mapped, at least E
+  std::string lpt[3] = {"hd44780", "", ""};  // VELK_LPT1..3: hd44780, ppdev:DEV, none
+  std::string lcdGeometry;   // VELK_LCD: "4x20"; "" = from velklcd.cfg
+  std::string lcdWiring;     // VELK_LCD_PINS: "RS,RW,E,E2[,4]"; "" = from velklcd.cfg
+  std::string dumpDir;       // VELK_DUMP: write display.txt and screen.txt here at exit
+  bool terminalOut = false;  // stdout is a terminal: show the text screen live
+  bool terminalIn = false;   // stdin is a terminal and no VELK_KEYS: raw key input
+};
+
+MachineSettingsRecord& MachineSettings();
+
+// Reads every VELK_ variable of the host environment into the record.
+// Returns false with a message in `error` for a malformed value.
+bool MachineSettingsLoad(std::string& error);

@@ -1,0 +1,11 @@
+// remchk: the remote test program. The machine is put together first; the program proper
+// follows in later work.
+#include "devices/machine_setup.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+
+int main() {
+  MachineStart();
+  ConWriteLine("remchk: the remote test program is not built yet.");
+  PlatformExit(0);
+}

@@ -1,0 +1,545 @@
+// The emulated HD44780 panel, driven only through OUT to the parallel-port
+// registers, the way a display driver does it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "devices/device_area.h"
+#include "devices/hd44780.h"
+#include "devices/parallel_port.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+
+namespace {
+
+constexpr uint16_t kData = 0x378;
+constexpr uint16_t kControl = 0x37A;
+
+// Sets the control bit that gives `pin` the level `high` (pins 1, 14 and 17
+// are inverted by the port, pin 16 is not).
+void DrivePin(uint8_t& control, uint8_t pin, bool high) {
+  switch (pin) {
+    case 1: if (!high) control |= 0x01; break;
+    case 14: if (!high) control |= 0x02; break;
+    case 16: if (high) control |= 0x04; break;
+    case 17: if (!high) control |= 0x08; break;
+    default: break;
+  }
+}
+
+// A driver's side of the bus for one wiring.
+struct Driver {
+  Hd44780Config w;
+
+  uint8_t Control(bool rs, bool rw, bool e, bool e2) const {
+    uint8_t c = 0;
+    DrivePin(c, w.pinRs, rs);
+    DrivePin(c, w.pinRw, rw);
+    DrivePin(c, w.pinE, e);
+    DrivePin(c, w.pinE2, e2);
+    return c;
+  }
+  void Idle() const { Out(kControl, Control(false, false, false, false)); }
+
+  // One bus cycle: data out, E of `controller` up, E down.
+  void Pulse(bool rs, uint8_t data, int controller = 0, bool rw = false) const {
+    Out(kData, data);
+    Out(kControl, Control(rs, rw, controller == 0, controller == 1));
+    Out(kControl, Control(rs, rw, false, false));
+  }
+  // A whole byte: one cycle on an 8-bit wiring, two nibbles on a 4-bit one.
+  // D0-D3 carry rubbish on a 4-bit wiring: nothing is connected to them.
+  void Write(bool rs, uint8_t v, int controller = 0) const {
+    if (!w.fourBit) return Pulse(rs, v, controller);
+    Pulse(rs, uint8_t((v & 0xF0) | 0x05), controller);
+    Pulse(rs, uint8_t((v << 4) | 0x0A), controller);
+  }
+  void Command(uint8_t v, int controller = 0) const { Write(false, v, controller); }
+  void Text(const std::string& s, int controller = 0) const {
+    for (char ch : s) Write(true, uint8_t(ch), controller);
+  }
+  void Init(int controller = 0) const {
+    if (w.fourBit) {
+      // 8-bit writes: the controller sees 3Fh, 3Fh, 3Fh, 2Fh through its
+      // pull-ups, and then takes nibble pairs.
+      for (uint8_t v : {0x30, 0x30, 0x30, 0x28}) Pulse(false, uint8_t(v), controller);
+    } else {
+      for (uint8_t v : {0x30, 0x30, 0x30, 0x38}) Pulse(false, uint8_t(v), controller);
+    }
+    Command(0x0C, controller);
+    Command(0x06, controller);
+    Command(0x01, controller);
+  }
+};
+
+std::string Padded(const std::string& s, size_t length) { return s + std::string(length - s.size(), ' '); }
+
+class Hd44780Test : public ::testing::Test {
+ protected:
+  void Attach(const Hd44780Config& w) {
+    ParallelDetachAll();
+    MachineOpenPrivate();
+    std::string error;
+    ASSERT_TRUE(ParallelAttach(1, kLptHd44780, "", error)) << error;
+    Hd44780Attach(1, w);
+    bus.w = w;
+    bus.Idle();
+  }
+  void SetUp() override { Attach(Hd44780Config{}); }
+  const Hd44780Regs& C0() { return Hd44780Controller(0); }
+
+  Driver bus;
+};
+
+TEST_F(Hd44780Test, PowersUpBlankInEightBitOneLineMode) {
+  for (uint8_t line = 1; line <= 4; ++line) EXPECT_EQ(Hd44780LineText(line), std::string(20, ' '));
+  EXPECT_EQ(C0().eightBit, 1);
+  EXPECT_EQ(C0().twoLines, 0);
+  EXPECT_EQ(C0().displayOn, 0);
+  EXPECT_EQ(C0().increment, 1);
+  // The display stays dark until it is switched on.
+  bus.Command(0x80);
+  bus.Text("HI");
+  EXPECT_EQ(Hd44780LineText(1), std::string(20, ' '));
+  bus.Command(0x0C);
+  EXPECT_EQ(Hd44780LineText(1), Padded("HI", 20));
+}
+
+TEST_F(Hd44780Test, EightBitWiringShowsTextOnAllFourLines) {
+  bus.Init();
+  bus.Command(0x80);
+  bus.Text("Line one");
+  bus.Command(0xC0);
+  bus.Text("Line two");
+  bus.Command(0x80 + 20);
+  bus.Text("Line three");
+  bus.Command(0xC0 + 20);
+  bus.Text("Line four");
+  EXPECT_EQ(Hd44780LineText(1), Padded("Line one", 20));
+  EXPECT_EQ(Hd44780LineText(2), Padded("Line two", 20));
+  EXPECT_EQ(Hd44780LineText(3), Padded("Line three", 20));
+  EXPECT_EQ(Hd44780LineText(4), Padded("Line four", 20));
+  EXPECT_EQ(Hd44780LineText(0), "");
+  EXPECT_EQ(Hd44780LineText(5), "");
+}
+
+TEST_F(Hd44780Test, TextRunsOnFromLineOneToLineThree) {
+  bus.Init();
+  bus.Command(0x80 + 18);
+  bus.Text("abcd");
+  EXPECT_EQ(Hd44780LineText(1).substr(18), "ab");
+  EXPECT_EQ(Hd44780LineText(3).substr(0, 2), "cd");
+}
+
+TEST_F(Hd44780Test, FourBitStartUpThenNibblePairs) {
+  Hd44780Config w;
+  w.fourBit = true;
+  Attach(w);
+  bus.Init();
+  EXPECT_EQ(C0().eightBit, 0);
+  // 28h sent as one 8-bit write reads 2Fh through the pull-ups: two lines.
+  EXPECT_EQ(C0().twoLines, 1);
+  bus.Command(0x80);
+  bus.Text("Four bit");
+  bus.Command(0xC0 + 20);
+  bus.Text("Row two");
+  EXPECT_EQ(Hd44780LineText(1), Padded("Four bit", 20));
+  EXPECT_EQ(Hd44780LineText(4), Padded("Row two", 20));
+}
+
+TEST_F(Hd44780Test, FourBitStartUpRecoversFromHalfAByte) {
+  Hd44780Config w;
+  w.fourBit = true;
+  Attach(w);
+  bus.Init();
+  bus.Command(0x80);
+  bus.Text("old");
+  // A stray nibble leaves the controller waiting for the low half; the
+  // start-up must bring it back in step (as after a program crashed).
+  bus.Pulse(true, 0x40);
+  bus.Init();
+  bus.Command(0x80);
+  bus.Text("new");
+  EXPECT_EQ(Hd44780LineText(1), Padded("new", 20));
+  EXPECT_EQ(C0().nibblePending, 0);
+}
+
+TEST_F(Hd44780Test, EightBitWriteToFourBitWiringSeesOnlyTheHighNibble) {
+  Hd44780Config w;
+  w.fourBit = true;
+  Attach(w);
+  bus.Pulse(false, 0x30);  // 8-bit interface still: 3Fh, function set N=1 F=1
+  EXPECT_EQ(C0().eightBit, 1);
+  EXPECT_EQ(C0().twoLines, 1);
+  EXPECT_EQ(C0().font5x10, 1);
+  bus.Pulse(false, 0x80);  // 8Fh: DDRAM address 0Fh
+  EXPECT_EQ(C0().addr, 0x0F);
+}
+
+struct WiringCase {
+  const char* name;
+  uint8_t rs, rw, e;
+  bool fourBit;
+};
+
+class Hd44780WiringTest : public Hd44780Test, public ::testing::WithParamInterface<WiringCase> {};
+
+TEST_P(Hd44780WiringTest, ShowsText) {
+  const WiringCase& c = GetParam();
+  Hd44780Config w;
+  w.lines = 2;
+  w.length = 16;
+  w.fourBit = c.fourBit;
+  w.pinRs = c.rs;
+  w.pinRw = c.rw;
+  w.pinE = c.e;
+  w.pinE2 = 0;
+  Attach(w);
+  bus.Init();
+  bus.Command(0x80);
+  bus.Text("Jukebox");
+  bus.Command(0xC0 + 3);
+  bus.Text("ready");
+  EXPECT_EQ(Hd44780LineText(1), Padded("Jukebox", 16));
+  EXPECT_EQ(Hd44780LineText(2), Padded("   ready", 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wirings, Hd44780WiringTest,
+                         ::testing::Values(WiringCase{"Usual", 16, 14, 1, false},
+                                           WiringCase{"UsualFourBit", 16, 14, 1, true},
+                                           WiringCase{"InvertedRsPlainE", 1, 0, 16, false},
+                                           WiringCase{"InvertedRsPlainEFourBit", 1, 0, 16, true},
+                                           WiringCase{"SelectInRs", 17, 14, 16, false},
+                                           WiringCase{"RwGroundedESelectIn", 14, 0, 17, true},
+                                           WiringCase{"RsOnInitEOnStrobe", 16, 0, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Hd44780Test, RsNotWiredOnlyTakesInstructions) {
+  Hd44780Config w;
+  w.pinRs = 0;
+  Attach(w);
+  bus.Init();
+  bus.Write(true, 0x41);  // RS stays low: 41h is "set CGRAM address 01h"
+  EXPECT_EQ(C0().addrIsCg, 1);
+  EXPECT_EQ(C0().addr, 0x01);
+  EXPECT_EQ(Hd44780LineText(1), std::string(20, ' '));
+}
+
+TEST_F(Hd44780Test, FourByFortyUsesTheSecondEnableForLinesThreeAndFour) {
+  Hd44780Config w;
+  w.lines = 4;
+  w.length = 40;
+  Attach(w);
+  bus.Init(1);
+  bus.Init(0);
+  bus.Command(0x80, 0);
+  bus.Text("first", 0);
+  bus.Command(0xC0, 0);
+  bus.Text("second", 0);
+  bus.Command(0x80, 1);
+  bus.Text("third", 1);
+  bus.Command(0xC0 + 35, 1);
+  bus.Text("fourth", 1);  // runs past column 40: wraps into row 1 at 00h
+  EXPECT_EQ(Hd44780LineText(1), Padded("first", 40));
+  EXPECT_EQ(Hd44780LineText(2), Padded("second", 40));
+  EXPECT_EQ(Hd44780LineText(3), Padded("hhird", 40));  // "t" overwritten
+  EXPECT_EQ(Hd44780LineText(4), std::string(35, ' ') + "fourt");
+  EXPECT_EQ(Hd44780Controller(1).ddram[0], 'h');
+  // Each controller has only its own DDRAM.
+  EXPECT_EQ(Hd44780Controller(0).ddram[0], 'f');
+  // The second controller's display switched off leaves lines 1 and 2 lit.
+  bus.Command(0x08, 1);
+  EXPECT_EQ(Hd44780LineText(3), std::string(40, ' '));
+  EXPECT_EQ(Hd44780LineText(1), Padded("first", 40));
+}
+
+TEST_F(Hd44780Test, SecondEnableIsNoControllerOnAFourByTwentyGlass) {
+  bus.Init(0);
+  bus.Command(0x80, 1);  // pulses pin 17, which nothing listens to
+  bus.Text("lost", 1);
+  for (uint8_t line = 1; line <= 4; ++line) EXPECT_EQ(Hd44780LineText(line), std::string(20, ' '));
+}
+
+TEST_F(Hd44780Test, CustomCharactersComeFromCgram) {
+  bus.Init();
+  bus.Command(0x40 + 8 * 3);
+  const uint8_t rows[8] = {0x1F, 0x11, 0xEA, 0x04, 0x04, 0x0A, 0x11, 0xFF};
+  for (uint8_t r : rows) bus.Write(true, r);
+  EXPECT_EQ(C0().addr, 0x20);  // the counter ran on through CGRAM
+  uint8_t got[8];
+  Hd44780CustomChar(3, got);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], rows[i] & 0x1F) << "row " << i;
+  EXPECT_EQ(C0().cgWritten, 1 << 3);
+  // Writing CGRAM left the display alone; codes 3 and 11 both show it.
+  EXPECT_EQ(Hd44780LineText(1), std::string(20, ' '));
+  bus.Command(0x80);
+  bus.Write(true, 3);
+  bus.Write(true, 11);
+  EXPECT_EQ(Hd44780LineText(1), std::string("\x03\x0B") + std::string(18, ' '));
+}
+
+TEST_F(Hd44780Test, CgramAddressWrapsWithinSixtyFourBytes) {
+  bus.Init();
+  bus.Command(0x40 + 63);
+  bus.Write(true, 0x15);
+  bus.Write(true, 0x0E);
+  EXPECT_EQ(C0().cgram[63], 0x15);
+  EXPECT_EQ(C0().cgram[0], 0x0E);
+}
+
+struct CursorCase {
+  uint8_t control;  // display on/off control instruction
+  uint8_t ddram;    // address the counter is set to
+  bool visible;
+  uint8_t line, column;
+  bool blinking;
+};
+
+class Hd44780CursorTest : public Hd44780Test, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(Hd44780CursorTest, FollowsTheAddressCounter) {
+  const CursorCase& c = GetParam();
+  bus.Init();
+  bus.Command(c.control);
+  bus.Command(0x80 | c.ddram);
+  uint8_t line = 0, column = 0;
+  bool blinking = false;
+  ASSERT_EQ(Hd44780Cursor(line, column, blinking), c.visible);
+  if (!c.visible) return;
+  EXPECT_EQ(line, c.line);
+  EXPECT_EQ(column, c.column);
+  EXPECT_EQ(blinking, c.blinking);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, Hd44780CursorTest,
+                         ::testing::Values(CursorCase{0x0D, 0x45, true, 2, 6, true},
+                                           CursorCase{0x0E, 0x00, true, 1, 1, false},
+                                           CursorCase{0x0F, 0x13, true, 1, 20, true},
+                                           CursorCase{0x0F, 0x16, true, 3, 3, true},
+                                           CursorCase{0x0E, 0x54, true, 4, 1, false},
+                                           CursorCase{0x0E, 0x67, true, 4, 20, false},
+                                           CursorCase{0x0C, 0x05, false, 0, 0, false},
+                                           CursorCase{0x0B, 0x05, false, 0, 0, false},
+                                           CursorCase{0x0F, 0x30, false, 0, 0, false}),
+                         [](const auto& info) {
+                           const CursorCase& c = info.param;
+                           char name[32];
+                           std::snprintf(name, sizeof name, "Control%02X_At%02X", c.control, c.ddram);
+                           return std::string(name);
+                         });
+
+TEST_F(Hd44780Test, CursorOnSecondControllerMapsToLinesThreeAndFour) {
+  Hd44780Config w;
+  w.length = 40;
+  Attach(w);
+  bus.Init(0);
+  bus.Init(1);
+  bus.Command(0x0E, 1);
+  bus.Command(0xC0 + 7, 1);
+  uint8_t line = 0, column = 0;
+  bool blinking = true;
+  ASSERT_TRUE(Hd44780Cursor(line, column, blinking));
+  EXPECT_EQ(line, 4);
+  EXPECT_EQ(column, 8);
+  EXPECT_FALSE(blinking);
+}
+
+TEST_F(Hd44780Test, CursorHiddenWhileCounterIsInCgram) {
+  bus.Init();
+  bus.Command(0x0E);
+  bus.Command(0x48);
+  uint8_t line, column;
+  bool blinking;
+  EXPECT_FALSE(Hd44780Cursor(line, column, blinking));
+}
+
+TEST_F(Hd44780Test, DisplayOffShowsBlanksAndKeepsTheText) {
+  bus.Init();
+  bus.Command(0x80);
+  bus.Text("Now playing");
+  bus.Command(0x08);
+  EXPECT_EQ(Hd44780LineText(1), std::string(20, ' '));
+  bus.Command(0x0C);
+  EXPECT_EQ(Hd44780LineText(1), Padded("Now playing", 20));
+}
+
+TEST_F(Hd44780Test, LatchesOnTheFallingEdgeOnly) {
+  bus.Init();
+  bus.Command(0x80);
+  Out(kData, 'X');
+  Out(kControl, bus.Control(true, false, true, false));  // E rises
+  EXPECT_EQ(C0().ddram[0], ' ');
+  EXPECT_EQ(C0().addr, 0);
+  Out(kControl, bus.Control(true, false, true, false));  // E stays high
+  Out(kData, 'Y');                                       // data changes while E is high
+  EXPECT_EQ(C0().ddram[0], ' ');
+  Out(kControl, bus.Control(true, false, false, false));  // E falls: latches what was held
+  EXPECT_EQ(C0().ddram[0], 'Y');
+  EXPECT_EQ(C0().addr, 1);
+  Out(kControl, bus.Control(true, false, false, false));  // E stays low
+  Out(kData, 'Z');
+  EXPECT_EQ(C0().addr, 1);
+}
+
+TEST_F(Hd44780Test, ReadCycleChangesNothing) {
+  bus.Init();
+  bus.Command(0x80 + 2);
+  bus.Pulse(true, 'R', 0, true);   // data read
+  bus.Pulse(false, 0x01, 0, true);  // busy flag read, "clear" on the bus
+  bus.Text("W");
+  EXPECT_EQ(Hd44780LineText(1), Padded("  W", 20));
+}
+
+TEST_F(Hd44780Test, OtherPortDoesNotReachThePanel) {
+  std::string error;
+  ASSERT_TRUE(ParallelAttach(2, kLptNothing, "", error));
+  bus.Init();
+  Out(0x278, 'Q');
+  Out(0x27A, bus.Control(true, false, true, false));
+  Out(0x27A, bus.Control(true, false, false, false));
+  EXPECT_EQ(C0().addr, 0);
+  EXPECT_EQ(C0().ddram[0], ' ');
+}
+
+TEST_F(Hd44780Test, AddressCounterRunsThroughBothRowsInTwoLineMode) {
+  bus.Init();
+  bus.Command(0x80 + 0x27);
+  bus.Text("AB");
+  EXPECT_EQ(C0().ddram[0x27], 'A');
+  EXPECT_EQ(C0().ddram[0x40], 'B');
+  bus.Command(0x80 + 0x67);
+  bus.Text("CD");
+  EXPECT_EQ(C0().ddram[0x67], 'C');
+  EXPECT_EQ(C0().ddram[0x00], 'D');
+  bus.Command(0x04);  // decrement
+  bus.Command(0x80 + 0x40);
+  bus.Text("EF");
+  EXPECT_EQ(C0().ddram[0x40], 'E');
+  EXPECT_EQ(C0().ddram[0x27], 'F');
+  bus.Command(0x80);
+  bus.Text("GH");
+  EXPECT_EQ(C0().ddram[0x00], 'G');
+  EXPECT_EQ(C0().ddram[0x67], 'H');
+}
+
+TEST_F(Hd44780Test, OneLineModeRunsToFourFhAndDrivesRowOneOnly) {
+  bus.Init();
+  bus.Command(0x30);  // 8-bit, one line
+  bus.Command(0x80 + 0x4F);
+  bus.Text("AB");
+  EXPECT_EQ(C0().ddram[0x4F], 'A');
+  EXPECT_EQ(C0().ddram[0x00], 'B');
+  bus.Command(0x80 + 20);
+  bus.Text("third");  // row 1 from position 20: line 3 of this glass
+  bus.Command(0xC0);
+  bus.Text("dark");
+  EXPECT_EQ(Hd44780LineText(1), Padded("B", 20));
+  EXPECT_EQ(Hd44780LineText(3), Padded("third", 20));
+  EXPECT_EQ(Hd44780LineText(2), std::string(20, ' '));
+  EXPECT_EQ(Hd44780LineText(4), std::string(20, ' '));
+}
+
+TEST_F(Hd44780Test, DisplayShiftMovesBothRows) {
+  Hd44780Config w;
+  w.lines = 2;
+  w.length = 16;
+  w.pinE2 = 0;
+  Attach(w);
+  bus.Init();
+  bus.Command(0x80);
+  bus.Text("ABCDEF");
+  bus.Command(0xC0);
+  bus.Text("abcdef");
+  bus.Command(0x80 + 39);
+  bus.Text("Z");
+  bus.Command(0x18);  // shift left
+  EXPECT_EQ(Hd44780LineText(1), Padded("BCDEF", 16));
+  EXPECT_EQ(Hd44780LineText(2), Padded("bcdef", 16));
+  bus.Command(0x1C);
+  bus.Command(0x1C);  // two right: position 39 comes round to column 1
+  EXPECT_EQ(Hd44780LineText(1), Padded("ZABCDEF", 16));
+  EXPECT_EQ(Hd44780LineText(2), Padded(" abcdef", 16));
+  // The cursor travels with the shifted text.
+  bus.Command(0x0E);
+  bus.Command(0x80);
+  uint8_t line, column;
+  bool blinking;
+  ASSERT_TRUE(Hd44780Cursor(line, column, blinking));
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(column, 2);
+  // Return home undoes the shift and keeps the text.
+  bus.Command(0x02);
+  EXPECT_EQ(Hd44780LineText(1), Padded("ABCDEF", 16));
+  EXPECT_EQ(C0().displayShift, 0);
+}
+
+TEST_F(Hd44780Test, ShiftOnWriteKeepsTheCursorColumnStill) {
+  Hd44780Config w;
+  w.lines = 2;
+  w.length = 16;
+  w.pinE2 = 0;
+  Attach(w);
+  bus.Init();
+  bus.Command(0x07);  // increment, shift the display with each write
+  bus.Command(0x80 + 16);
+  bus.Text("XY");
+  EXPECT_EQ(C0().displayShift, 2);
+  EXPECT_EQ(Hd44780LineText(1), std::string(14, ' ') + "XY");
+  // Writing CGRAM does not shift.
+  bus.Command(0x40);
+  bus.Write(true, 0x1F);
+  EXPECT_EQ(C0().displayShift, 2);
+}
+
+TEST_F(Hd44780Test, CursorShiftMovesTheCounterAcrossRows) {
+  bus.Init();
+  bus.Command(0x80 + 0x27);
+  bus.Command(0x14);  // cursor right
+  EXPECT_EQ(C0().addr, 0x40);
+  bus.Command(0x10);  // cursor left
+  bus.Command(0x10);
+  EXPECT_EQ(C0().addr, 0x26);
+  EXPECT_EQ(C0().displayShift, 0);
+}
+
+TEST_F(Hd44780Test, ClearBlanksHomesAndSetsIncrement) {
+  bus.Init();
+  bus.Command(0x05);  // decrement with shift
+  bus.Command(0x80 + 5);
+  bus.Text("abc");
+  bus.Command(0x01);
+  for (uint8_t line = 1; line <= 4; ++line) EXPECT_EQ(Hd44780LineText(line), std::string(20, ' '));
+  EXPECT_EQ(C0().addr, 0);
+  EXPECT_EQ(C0().increment, 1);
+  EXPECT_EQ(C0().shiftOnWrite, 1);  // clear leaves S as it was
+  EXPECT_EQ(C0().displayShift, 0);
+}
+
+TEST_F(Hd44780Test, OneLineGlassShowsRowOneOnly) {
+  Hd44780Config w;
+  w.lines = 1;
+  w.length = 16;
+  w.pinE2 = 0;
+  Attach(w);
+  bus.Init();
+  bus.Command(0x80);
+  bus.Text("only");
+  EXPECT_EQ(Hd44780LineText(1), Padded("only", 16));
+  EXPECT_EQ(Hd44780LineText(2), "");
+}
+
+TEST_F(Hd44780Test, SecondAttachOfTheSamePanelKeepsItsState) {
+  bus.Init();
+  bus.Command(0x80);
+  bus.Text("kept");
+  Hd44780Attach(1, Hd44780Config{});
+  EXPECT_EQ(Hd44780LineText(1), Padded("kept", 20));
+  Hd44780Config other;
+  other.length = 16;
+  Hd44780Attach(1, other);  // another panel: powered up fresh
+  EXPECT_EQ(Hd44780LineText(1), std::string(16, ' '));
+  EXPECT_EQ(Hd44780Wiring().length, 16);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The BIOS keyboard buffer and interrupt 16h, fed by the keyboard hardware.
+#include <gtest/gtest.h>
+
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "tests/support/sim_pc.h"
+
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pc.Start(); }
+  SimPc pc;
+};
+
+uint16_t Head() { return PeekW(kBiosSeg, kBdaKbdHead); }
+uint16_t Tail() { return PeekW(kBiosSeg, kBdaKbdTail); }
+
+TEST_F(KeyboardTest, BufferLayoutIsTheBiosOne) {
+  EXPECT_EQ(PeekW(kBiosSeg, kBdaKbdStart), 0x1E);
+  EXPECT_EQ(PeekW(kBiosSeg, kBdaKbdEnd), 0x3E);
+  EXPECT_EQ(Head(), 0x1E);
+  EXPECT_EQ(Tail(), 0x1E);
+}
+
+TEST_F(KeyboardTest, KeystrokesComeOutInOrderWithCharacterAndScanCode) {
+  ASSERT_TRUE(BiosStoreKey(0x1E, 'a'));
+  ASSERT_TRUE(BiosStoreKey(kScanEnter, 13));
+  ASSERT_TRUE(BiosStoreKey(kScanUp, 0));
+  // Character first, scan code second, at the old tail.
+  EXPECT_EQ(PeekB(kBiosSeg, 0x1E), 'a');
+  EXPECT_EQ(PeekB(kBiosSeg, 0x1F), 0x1E);
+  uint16_t k = 0;
+  ASSERT_TRUE(BiosCheckKey(k));
+  EXPECT_EQ(k, 0x1E61);
+  EXPECT_EQ(BiosReadKey(), 0x1E61);
+  EXPECT_EQ(BiosReadKey(), 0x1C0D);
+  EXPECT_EQ(BiosReadKey(), 0x4800);
+}
+
+TEST_F(KeyboardTest, FullAtFifteenKeystrokesAndAFullStoreChangesNothing) {
+  for (int i = 0; i < 15; ++i) ASSERT_TRUE(BiosStoreKey(0x02, uint8_t('a' + i))) << i;
+  uint16_t tail = Tail();
+  EXPECT_FALSE(BiosStoreKey(0x03, 'z'));
+  EXPECT_EQ(Tail(), tail);
+  EXPECT_EQ(Head(), 0x1E);
+  // Taking one makes room for exactly one.
+  EXPECT_EQ(uint8_t(BiosReadKey()), 'a');
+  EXPECT_TRUE(BiosStoreKey(0x03, 'z'));
+  EXPECT_FALSE(BiosStoreKey(0x03, 'y'));
+}
+
+TEST_F(KeyboardTest, PointersWrapAtTheBufferEnd) {
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_TRUE(BiosStoreKey(0x10, uint8_t(round)));
+    EXPECT_EQ(uint8_t(BiosReadKey()), uint8_t(round));
+    ASSERT_GE(Tail(), 0x1E);
+    ASSERT_LT(Tail(), 0x3E);
+  }
+}
+
+TEST_F(KeyboardTest, HardwareKeyGoesThroughVector09AndPort60) {
+  static int calls;
+  static InterruptHandler previous;
+  calls = 0;
+  previous = GetIntVec(0x09);
+  // A resident program's keyboard handler sees port 60h, then chains.
+  SetIntVec(0x09, [] {
+    ++calls;
+    EXPECT_EQ(KeyboardDataPort(), 0x2C);
+    previous();
+  });
+  EXPECT_TRUE(KeyboardHardwareKey(0x2C, 'z'));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(BiosReadKey(), 0x2C7A);
+}
+
+TEST_F(KeyboardTest, ScriptBytesBecomeKeystrokes) {
+  pc.Keys("1\nA\x1b");
+  EXPECT_EQ(BiosReadKey(), 0x0231);
+  EXPECT_EQ(BiosReadKey(), 0x1C0D);
+  EXPECT_EQ(BiosReadKey(), 0x1E41);
+  EXPECT_EQ(BiosReadKey(), 0x011B);
+}
+
+TEST_F(KeyboardTest, ScriptKeysArriveOnlyWhenAskedForAndBufferEmpty) {
+  pc.Keys("xy");
+  EXPECT_EQ(Head(), Tail());   // nothing typed ahead
+  uint16_t k;
+  ASSERT_TRUE(BiosCheckKey(k));
+  EXPECT_EQ(uint8_t(k), 'x');
+  ASSERT_TRUE(BiosCheckKey(k));
+  EXPECT_EQ(uint8_t(k), 'x');  // still the same until taken
+  EXPECT_EQ(uint8_t(BiosReadKey()), 'x');
+  EXPECT_EQ(uint8_t(BiosReadKey()), 'y');
+}
+
+TEST_F(KeyboardTest, ReadingAfterTheScriptEndedExitsWithCode3) {
+  pc.Keys("q");
+  EXPECT_EQ(ExitCodeOf([] {
+              BiosReadKey();
+              BiosReadKey();
+            }),
+            kKeysExhaustedExit);
+}
+
+TEST_F(KeyboardTest, PollingForeverAfterTheScriptEndedExitsWithCode3) {
+  uint16_t k;
+  int polls = 0;
+  EXPECT_EQ(ExitCodeOf([&] {
+              for (;;) {
+                BiosCheckKey(k);
+                ++polls;
+              }
+            }),
+            kKeysExhaustedExit);
+  EXPECT_GT(polls, 10);   // a few polls are allowed before the run ends
+}
+
+TEST_F(KeyboardTest, ShiftFlagsReportNumLock) {
+  PokeB(kBiosSeg, kBdaShiftFlags, 0x20);
+  EXPECT_EQ(BiosShiftFlags() & 0x20, 0x20);
+  PokeB(kBiosSeg, kBdaShiftFlags, 0x00);
+  EXPECT_EQ(BiosShiftFlags() & 0x20, 0);
+}
+
+TEST(KeystrokeOfByte, UsLayoutScanCodes) {
+  struct Case {
+    uint8_t byte;
+    uint16_t key;
+  } cases[] = {
+      {'1', 0x0231}, {'0', 0x0B30}, {'q', 0x1071}, {'P', 0x1950}, {'a', 0x1E61},
+      {'z', 0x2C7A}, {'/', 0x352F}, {' ', 0x3920}, {'#', 0x0423}, {'\r', 0x1C0D},
+      {'\n', 0x1C0D}, {27, 0x011B}, {127, 0x0E08}, {'*', 0x092A},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeystrokeOfByte(c.byte), c.key) << int(c.byte);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Memory map, conventional memory, ports, console and dumps of the machine.
+#include <gtest/gtest.h>
+
+#include "devices/machine_setup.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+#include "tests/support/sim_pc.h"
+
+namespace {
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pc.Start(); }
+  SimPc pc;
+};
+
+TEST_F(MachineTest, FarPointersAliasTheSameLinearAddress) {
+  PokeB(0x1234, 0x0005, 0xAB);
+  EXPECT_EQ(PeekB(0x1000, 0x2345), 0xAB);
+  EXPECT_EQ(Linear(FarPtr{0xB800, 0x00A0}), 0xB80A0u);
+  // The BIOS data area is reachable as 0040:xxxx and as 0000:04xx.
+  PokeW(kBiosSeg, 0x17, 0x0220);
+  EXPECT_EQ(PeekB(0x0000, 0x0417), 0x20);
+  EXPECT_EQ(Machine().bda[0x17], 0x20);
+}
+
+TEST_F(MachineTest, TextScreenIsTheMachineWindowAtB800) {
+  PokeB(kTextSeg, 0, 'V');
+  PokeB(kTextSeg, 1, 0x1F);
+  EXPECT_EQ(Machine().text[0], 'V');
+  EXPECT_EQ(ScreenCell(1, 1), 0x1F56);
+  // Row 50, column 80 is the last cell of the window.
+  EXPECT_NE(MemAt(FarPtr{kTextSeg, uint16_t(kTextBytes - 2)}, 2), nullptr);
+}
+
+TEST_F(MachineTest, RangesCrossingIntoAWindowAreRefused) {
+  EXPECT_EQ(MemAt(0x3FF, 2), nullptr);
+  EXPECT_EQ(MemAt(0x4FF, 2), nullptr);
+  EXPECT_EQ(MemAt(0xB7FFF, 2), nullptr);
+  EXPECT_EQ(MemAt(0x10FFF0, 0x20), nullptr);
+  EXPECT_NE(MemAt(0x10000, 40200), nullptr);
+}
+
+TEST_F(MachineTest, ConventionalBlocksDoNotOverlapAndAreReused) {
+  FarPtr a = ConvAlloc(40200);
+  FarPtr b = ConvAlloc(100);
+  ASSERT_FALSE(IsNull(a));
+  ASSERT_FALSE(IsNull(b));
+  EXPECT_GE(Linear(b), Linear(a) + 40200);
+  ConvFree(a);
+  FarPtr c = ConvAlloc(16);
+  EXPECT_EQ(c.seg, a.seg);   // first fit takes the freed gap
+  EXPECT_TRUE(IsNull(ConvAlloc(700 * 1024)));
+}
+
+TEST_F(MachineTest, EmptyPortsReadFFAndIgnoreWrites) {
+  Out(0x300, 0x12);
+  EXPECT_EQ(In(0x300), 0xFF);
+  static uint8_t latch;
+  latch = 0;
+  PortAttach(0x300, 2, PortDevice{[](void*, uint16_t p) -> uint8_t { return uint8_t(p == 0x301 ? latch : 0); },
+                                  [](void*, uint16_t, uint8_t v) { latch = v; }, nullptr});
+  Out(0x300, 0x5A);
+  EXPECT_EQ(In(0x301), 0x5A);
+  EXPECT_EQ(In(0x302), 0xFF);
+  PortDetach(0x300, 2);
+  EXPECT_EQ(In(0x301), 0xFF);
+}
+
+TEST_F(MachineTest, ConsoleWritesIntoTheTextScreenAndScrolls) {
+  ConClear();
+  ConWriteLine("Error opening VELK.CFG");
+  ConWrite("ab");
+  EXPECT_EQ(ScreenRowText(1).substr(0, 22), "Error opening VELK.CFG");
+  EXPECT_EQ(ScreenRowText(2).substr(0, 3), "ab ");
+  EXPECT_EQ(ConWhereX(), 3);
+  EXPECT_EQ(ConWhereY(), 2);
+  ConGotoXY(80, 25);
+  ConWrite("xy");   // wraps at column 80 and scrolls the screen up
+  EXPECT_EQ(ScreenRowText(1).substr(0, 2), "ab");
+  EXPECT_EQ(ScreenRowText(24)[79], 'x');
+  EXPECT_EQ(ScreenRowText(25)[0], 'y');
+}
+
+TEST_F(MachineTest, ConsoleReadLineEditsWithBackspace) {
+  pc.Keys("abx\bc\n");
+  EXPECT_EQ(ConReadLine(), "abc");
+}
+
+TEST_F(MachineTest, DumpsHoldTheDisplayAndTheScreen) {
+  ConClear();
+  ConWriteLine("hello");
+  MachineWriteDumps(pc.Folder());
+  std::string screen = pc.ReadFile("screen.txt");
+  ASSERT_EQ(screen.size(), 25u * 81u);
+  EXPECT_EQ(screen.substr(0, 5), "hello");
+  EXPECT_EQ(screen[80], '\n');
+  std::string display = pc.ReadFile("display.txt");
+  // Default panel: 4 lines of 20 blanks, each ended by LF.
+  EXPECT_EQ(display, std::string(20, ' ') + "\n" + std::string(20, ' ') + "\n" + std::string(20, ' ') + "\n" +
+                         std::string(20, ' ') + "\n");
+}
+
+TEST(MachineExit, ExitHooksRunBeforeTheProgramEnds) {
+  SimPc pc;
+  pc.Start();
+  static int hookRuns;
+  hookRuns = 0;
+  AtPlatformExit([] { ++hookRuns; });
+  EXPECT_EQ(ExitCodeOf([] { PlatformExit(7); }), 7);
+  EXPECT_EQ(hookRuns, 1);
+}
+
+}  // namespace

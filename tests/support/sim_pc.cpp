@@ -1,0 +1,70 @@
+#include "tests/support/sim_pc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "devices/hd44780.h"
+#include "devices/machine_setup.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void ThrowExit(int code) { throw ProgramExit{code}; }
+
+}  // namespace
+
+SimPc::SimPc() {
+  std::string pattern = (fs::temp_directory_path() / "velk-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  folder_ = pattern;
+  MachineSettingsRecord fresh;
+  fresh.virtualClock = true;
+  fresh.drives = "C=" + folder_;
+  MachineSettings() = fresh;
+  SetExitFinal(ThrowExit);
+}
+
+SimPc::~SimPc() {
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
+}
+
+MachineSettingsRecord& SimPc::Settings() { return MachineSettings(); }
+
+void SimPc::Start() {
+  std::string error;
+  if (!MachineStartFromRecord(error)) ADD_FAILURE() << "machine start: " << error;
+}
+
+std::string SimPc::HostPath(std::string_view relative) const {
+  return (fs::path(folder_) / std::string(relative)).string();
+}
+
+void SimPc::WriteFile(std::string_view relative, std::string_view content) const {
+  fs::path p = HostPath(relative);
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out.write(content.data(), std::streamsize(content.size()));
+}
+
+std::string SimPc::ReadFile(std::string_view relative) const {
+  std::ifstream in(HostPath(relative), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool SimPc::FileExists(std::string_view relative) const { return fs::exists(HostPath(relative)); }
+
+void SimPc::Keys(std::string_view bytes) { AppendKeyScript(bytes); }
+
+std::string SimPc::DisplayLine(uint8_t line) const { return Hd44780LineText(line); }
+
+std::string SimPc::ScreenRow(uint8_t row) const { return ScreenRowText(row); }

@@ -1,0 +1,11 @@
+// velktsr: the resident display program. The machine is put together first; the program proper
+// follows in later work.
+#include "devices/machine_setup.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+
+int main() {
+  MachineStart();
+  ConWriteLine("velktsr: the resident display program is not built yet.");
+  PlatformExit(0);
+}
