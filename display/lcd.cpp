@@ -1,0 +1,177 @@
+// The display front: configuration, dispatch to the driver of the kind, and
+// the mirror of the display on the PC screen with its status panel.
+#include "display/lcd.h"
+
+#include "config/ini.h"
+#include "config/short_string.h"
+#include "display/parallel_lcd.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+
+uint8_t LcdLines = 0;
+uint8_t LcdLength = 0;
+uint8_t LcdType = 0;
+bool ScreenEcho = false;
+
+namespace {
+
+// ---- Driver table ----------------------------------------------------------
+// One slot per display kind. A driver of a kind not here yet puts its record
+// into its slot; the operations below need no change for it.
+const LcdDriver* const kDrivers[7] = {
+    nullptr,              // 0: no display
+    &kParallelLcdDriver,  // 1: HD44780 on the parallel port
+    nullptr,              // 2: serial port
+    nullptr,              // 3: Gameboy
+    nullptr,              // 4: VFD
+    nullptr,              // 5: PICanLCD, named only: it has no driver
+    nullptr,              // 6: serial-parallel
+};
+
+const char* const kKindNames[7] = {"",         "Parallel Port", "Serial Port",    "Gameboy",
+                                   "VFD",      "PICanLCD",      "Serial-Parallel"};
+
+constexpr char kConfigFile[] = "velklcd.cfg";
+constexpr int kScreenCols = 80;
+constexpr char kHorizontalLine = char(196);
+const char* const kCreditLine = "Jukebox front end for headless PCs";
+
+const LcdDriver* Driver() { return LcdDriverOf(LcdType); }
+
+// The mirror's first column: the display is centred on the 80 columns.
+int MirrorLeft() { return (kScreenCols - int(LcdLength)) / 2; }
+
+void MirrorGoto(int column, uint8_t row) {
+  // Out-of-screen positions (a display wider than 80) are left alone.
+  if (column >= 1 && column <= kScreenCols) ConGotoXY(uint8_t(column), row);
+}
+
+// The block-letter word VELK in code page 437: full block DBh, lower half
+// DCh, left half DDh, right half DEh, upper half DFh. Each letter is three
+// columns with one blank between; every row is 18 columns wide.
+const char* const kPanelLogo[3] = {
+    "\xDB \xDB \xDB\xDF\xDF \xDB   \xDB\xDC\xDF   ",
+    "\xDE \xDD \xDB\xDF  \xDB   \xDB\xDF\xDC   ",
+    " \xDB  \xDB\xDC\xDC \xDB\xDC\xDC \xDB \xDB   ",
+};
+
+std::string TwoDigits(uint8_t n) {
+  return std::string(1, char('0' + n / 10 % 10)) + char('0' + n % 10);
+}
+
+std::string Number(unsigned n) { return std::to_string(n); }
+
+}  // namespace
+
+const LcdDriver* LcdDriverOf(uint8_t kind) { return kind < 7 ? kDrivers[kind] : nullptr; }
+
+const char* LcdKindName(uint8_t kind) { return kind < 7 ? kKindNames[kind] : ""; }
+
+void LcdLoadConfig() {
+  if (!IniOpen(kConfigFile)) {
+    ConWriteLine("Error opening LCD config file: velklcd.cfg!");
+    PlatformExit(1);
+  }
+  LcdLines = uint8_t(IniReadInt("LCD Settings", "lcdlines"));
+  LcdLength = uint8_t(IniReadInt("LCD Settings", "lcdlength"));
+  const std::string section = IniReadString("LCD Settings", "LCD");
+  LcdType = uint8_t(IniReadInt(section, "LCDType"));
+  const LcdDriver* d = Driver();
+  if (d && d->readConfig) d->readConfig(section);
+  IniClose();
+}
+
+void LcdInit() {
+  const LcdDriver* d = Driver();
+  if (d && d->init) d->init();
+  Delay(20);
+}
+
+void LcdClear() {
+  const LcdDriver* d = Driver();
+  if (d && d->clear) d->clear();
+  if (ScreenEcho) {
+    ConClear();
+    LcdDrawStatusPanel();
+  }
+}
+
+void LcdGotoXY(uint8_t line, uint8_t column) {
+  if (line > LcdLines) return;
+  if (ScreenEcho) MirrorGoto(column + MirrorLeft(), line);
+  const LcdDriver* d = Driver();
+  if (d && d->gotoXY) d->gotoXY(line, column, LcdLength);
+}
+
+void LcdWriteChar(uint8_t c) {
+  const LcdDriver* d = Driver();
+  if (d && d->writeChar) d->writeChar(c);
+}
+
+void LcdWriteText(const std::string& text) {
+  if (ScreenEcho) ConWrite(text);
+  for (char c : Cut(text, LcdLength)) LcdWriteChar(uint8_t(c));
+}
+
+void LcdWriteLine(uint8_t line, const std::string& text) {
+  const LcdDriver* d = Driver();
+  if (d && d->writeLine) {
+    // A driver with its own line command takes the whole line as it is.
+    if (ScreenEcho) {
+      MirrorGoto(MirrorLeft() + 1, line);
+      ConWrite(text);
+    }
+    d->writeLine(line, text);
+    return;
+  }
+  LcdGotoXY(line, 1);
+  LcdWriteText(text);
+}
+
+void LcdDefineChar(uint8_t n, uint8_t r1, uint8_t r2, uint8_t r3, uint8_t r4, uint8_t r5, uint8_t r6,
+                   uint8_t r7, uint8_t r8) {
+  const uint8_t rows[8] = {r1, r2, r3, r4, r5, r6, r7, r8};
+  const LcdDriver* d = Driver();
+  if (d && d->defineChar) d->defineChar(n, rows);
+}
+
+void LcdCursorOn() {
+  const LcdDriver* d = Driver();
+  if (d && d->cursorOn) d->cursorOn();
+}
+
+void LcdCursorOff() {
+  const LcdDriver* d = Driver();
+  if (d && d->cursorOff) d->cursorOff();
+}
+
+void LcdDisplayOff() {
+  const LcdDriver* d = Driver();
+  if (d && d->displayOff) d->displayOff();
+}
+
+void LcdClose() {
+  const LcdDriver* d = Driver();
+  if (d && d->close) d->close();
+}
+
+void LcdDrawStatusPanel() {
+  const uint8_t x = ConWhereX();
+  const uint8_t y = ConWhereY();
+  const DosTime t = GetTimeOfDay();
+  const std::string time = TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+
+  ConGotoXY(1, PanelRow);
+  ConWrite(std::string(kScreenCols, kHorizontalLine));
+  ConGotoXY(1, PanelRow + 1);
+  ConWrite(std::string(kPanelLogo[0]) + Number(LcdLines) + "x" + Number(LcdLength) +
+           " LCD connected to " + LcdKindName(LcdType));
+  ConGotoXY(1, PanelRow + 2);
+  ConWrite(std::string(kPanelLogo[1]) + kCreditLine);
+  ConGotoXY(1, PanelRow + 3);
+  ConWrite(std::string(kPanelLogo[2]) + "Version " + kLcdVersionText + " (" + kLcdReleaseDate + ")");
+  ConGotoXY(1, PanelRow + 5);
+  ConWrite(std::string(34, kHorizontalLine) + time + std::string(38, kHorizontalLine));
+  ConGotoXY(x, y);
+}
