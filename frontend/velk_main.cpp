@@ -1,11 +1,16 @@
-// velk: the front end. The machine is put together first; the program
-// proper follows in later work.
+// velk: the front end. The small PC is put together first; then start-up,
+// the menus and shut-down run with the command line, and the program ends
+// with their exit code.
+#include <string>
+#include <vector>
+
 #include "devices/machine_setup.h"
-#include "platform/console.h"
+#include "frontend/startup.h"
 #include "platform/machine.h"
 
-int main() {
+int main(int argc, char** argv) {
   MachineStart();
-  ConWriteLine("velk: the front end is not built yet.");
-  PlatformExit(0);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  PlatformExit(VelkRun(args));
 }

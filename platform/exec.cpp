@@ -50,6 +50,14 @@ std::string CurrentHostFolder() {
   return DosHostPath(DriveRoot(drive) + DosGetCurDir(0));
 }
 
+// A host path as given; one that is relative is taken from the current DOS
+// folder, where the program also starts.
+std::string AbsoluteHostPath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  const std::string folder = CurrentHostFolder();
+  return folder.empty() ? std::string() : folder + "/" + path;
+}
+
 uint16_t DosErrorOf(HostExecError e) {
   switch (e) {
     case HostExecError::kNone: return kDosOk;
@@ -80,7 +88,8 @@ uint16_t DosExec(const std::string& program, const std::string& commandTail, uin
   if (program.empty()) return kDosFileNotFound;
   std::string host;
   if (program.find('/') != std::string::npos) {
-    host = program;
+    host = AbsoluteHostPath(program);
+    if (host.empty()) return kDosPathNotFound;
   } else {
     if (!DosFileExists(program)) {
       return DosLastError() == kDosPathNotFound ? kDosPathNotFound : kDosFileNotFound;
@@ -106,7 +115,7 @@ std::string ExecDefaultInterpreter() {
 
 std::string ExecFindProgram(const std::string& name) {
   if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return HostIsExecutable(name) ? name : std::string();
+  if (name.find('/') != std::string::npos) return HostIsExecutable(AbsoluteHostPath(name)) ? name : std::string();
   const size_t lastPart = name.find_last_of(":\\");
   const bool hasExtension =
       name.find('.', lastPart == std::string::npos ? 0 : lastPart + 1) != std::string::npos;

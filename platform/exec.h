@@ -15,20 +15,21 @@
 #include <string>
 #include <vector>
 
-// Runs `program` with `commandTail` and waits for it. `program` is a DOS path
-// ("C:\TOOLS\PLAYER", a name in the current folder) or a host path (one that
-// holds a "/"). The result is 0 or a DOS error code: kDosFileNotFound when
-// the program is missing, kDosPathNotFound for a folder that is missing,
-// kDosAccessDenied when it may not be run, 11 (invalid format) when the host
-// cannot run it, 8 when no process can be made. `exitCode` is the program's
-// exit code (128 + the signal number when a signal ended it).
-uint16_t DosExec(const std::string& program, const std::string& commandTail, uint8_t& exitCode);
-
 // DOS error codes of program execution beyond those of platform/dos.h.
 enum : uint16_t {
   kDosNotEnoughMemory = 8,
   kDosInvalidFormat = 11,
 };
+
+// Runs `program` with `commandTail` and waits for it. `program` is a DOS path
+// ("C:\TOOLS\PLAYER", a name in the current folder) or a host path (one
+// that holds a "/"; a relative one is taken from the current DOS folder).
+// The result is 0 or a DOS error code: kDosFileNotFound when the program is
+// missing, kDosPathNotFound for a folder that is missing, kDosAccessDenied
+// when it may not be run, kDosInvalidFormat when the host cannot run it,
+// kDosNotEnoughMemory when no process can be made. `exitCode` is the
+// program's exit code (128 + the signal number when a signal ended it).
+uint16_t DosExec(const std::string& program, const std::string& commandTail, uint8_t& exitCode);
 
 // The host path of the small PC's own command interpreter, velkcmd, which
 // stands next to the running program; "" when it is not there.
@@ -62,5 +63,6 @@ std::vector<std::string> HostEnvironment();
 std::string HostProgramFolder();
 // Whether `path` is a regular file this user may execute.
 bool HostIsExecutable(const std::string& path);
-// The first folder of the host PATH holding an executable `name` ("" = none).
+// The first folder of the host PATH holding an executable `name` ("" = none);
+// only absolute PATH entries count.
 std::string HostFindOnPath(const std::string& name);

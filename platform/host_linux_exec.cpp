@@ -153,9 +153,10 @@ std::string HostFindOnPath(const std::string& name) {
     if (j == std::string::npos) j = list.size();
     const std::string folder = list.substr(i, j - i);
     i = j + 1;
-    // An empty entry would mean the host's current folder; the interpreter
-    // has looked in the current DOS folder already, so it is passed over.
-    if (folder.empty()) continue;
+    // An empty or relative entry would depend on the host's current folder;
+    // the interpreter has looked in the current DOS folder already, so such
+    // entries are passed over.
+    if (folder.empty() || folder[0] != '/') continue;
     if (HostIsExecutable(folder + "/" + name)) return folder;
   }
   return {};

@@ -1,0 +1,220 @@
+// The menu engine over velkmenu.cfg, and the table of built-in commands.
+#include "frontend/menu.h"
+
+#include <string>
+#include <vector>
+
+#include "config/front_end_state.h"
+#include "config/genre_lists.h"
+#include "config/ini.h"
+#include "config/settings.h"
+#include "config/short_string.h"
+#include "display/lcd.h"
+#include "frontend/shell.h"
+#include "frontend/widgets.h"
+#include "library/genres.h"
+#include "library/tag_list.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/machine.h"
+
+MenuEntry MenuEntries[kMenuMaxEntries];
+uint16_t MenuEntryCount = 0;
+
+namespace {
+
+constexpr char kMenuFile[] = "velkmenu.cfg";
+constexpr size_t kEntryMax = 100;
+constexpr size_t kChooserTextMax = 40;
+constexpr size_t kExpandedMax = 255;
+
+// ---- Built-in commands ------------------------------------------------------------
+// Every command the menus reach by number, in one table: its code, the help
+// boxes shown first (when help boxes are on), and what it does. Codes that
+// are not in the table do nothing.
+
+void TagPlayOptions() { TagList(PlayOptionList, PlayOptionCount); }
+void SwitchHelpBoxes() { FrontEndState.HelpBoxes = !FrontEndState.HelpBoxes; }
+void SwitchUseGenres() { FrontEndState.UseGenres = !FrontEndState.UseGenres; }
+void TagGenreGroups() { TagList(GenreGroupList, GenreGroupCount); }
+
+struct MenuCommandEntry {
+  int16_t code;
+  const char* help;         // nullptr: no help box
+  const char* secondHelp;   // nullptr: no second help box
+  void (*run)();
+};
+
+constexpr MenuCommandEntry kMenuCommands[] = {
+    {5, nullptr, nullptr, TagPlayOptions},
+    {80, nullptr, nullptr, SwitchHelpBoxes},
+    {81, nullptr, nullptr, SwitchUseGenres},
+    {82, "Tag the Genre Styles that you want to appear in searches.",
+     "Use + to tag. Press Enter to Exit", TagGenreGroups},
+};
+
+// ---- Directives ---------------------------------------------------------------------
+
+struct Directive {
+  const char* name;
+  std::string value;
+};
+
+// Each directive's first occurrence is found in the text as it was given
+// (upper-cased), so a value put in for one directive (a file name holding
+// "$MP3PROG", say) is never taken for another directive.
+std::string ReplaceDirectives(const std::string& text, Directive (&directives)[5]) {
+  const std::string upper = UpperCase(text);
+  size_t at[5];
+  for (int i = 0; i < 5; ++i) at[i] = upper.find(directives[i].name);
+  std::string out;
+  size_t pos = 0;
+  for (;;) {
+    int next = -1;
+    for (int i = 0; i < 5; ++i) {
+      if (at[i] != std::string::npos && at[i] >= pos && (next < 0 || at[i] < at[next])) next = i;
+    }
+    if (next < 0) break;
+    out += text.substr(pos, at[next] - pos);
+    out += directives[next].value;
+    pos = at[next] + std::string(directives[next].name).size();
+    at[next] = std::string::npos;
+  }
+  out += text.substr(pos);
+  return Cut(out, kExpandedMax);
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const char* word) {
+  const std::string w = word;
+  return text.size() >= w.size() && UpperCase(text.substr(0, w.size())) == w;
+}
+
+// The command of a "SHELL c command" or "PLAY c command" value: what follows
+// the word and the one separator character after it.
+std::string CommandAfter(const std::string& data, size_t wordLength) {
+  return data.size() > wordLength + 1 ? data.substr(wordLength + 1) : std::string();
+}
+
+}  // namespace
+
+std::string MenuExpandDirectives(const std::string& text) {
+  FrontEndStateRecord& st = FrontEndState;
+  st.PlayOptions.clear();
+  BuildPlayOptions(st.PlayOptions);
+  st.PlayOptions = Cut(st.PlayOptions, kExpandedMax);
+  Directive directives[5] = {
+      {"$HELPBOXES", st.HelpBoxes ? Settings.ChoiceYes : Settings.ChoiceNo},
+      {"$USEGENRES", st.UseGenres ? Settings.ChoiceYes : Settings.ChoiceNo},
+      {"$FILEINFO", st.FileInfo},
+      {"$PLAYOPTIONS", st.PlayOptions},
+      {"$MP3PROG", Settings.Player},
+  };
+  return ReplaceDirectives(text, directives);
+}
+
+void MenuCommand(int16_t code) {
+  for (const MenuCommandEntry& c : kMenuCommands) {
+    if (c.code != code) continue;
+    if (c.help != nullptr) HelpBox(c.help, LcdLines);
+    if (c.secondHelp != nullptr) HelpBox(c.secondHelp, LcdLines);
+    c.run();
+    return;
+  }
+}
+
+std::string MenuShowSection(const std::string& section) {
+  if (!IniOpen(kMenuFile)) {
+    ConClear();
+    ConWriteLine("Cannot open VELK Menu config!");
+    PlatformExit(0);
+  }
+  MenuEntryCount = 0;
+  while (MenuEntryCount < kMenuMaxEntries) {
+    const std::string n = std::to_string(MenuEntryCount + 1);
+    const std::string disp = IniReadString(section, "Disp" + n);
+    if (disp.empty()) break;
+    MenuEntries[MenuEntryCount].Disp = Cut(disp, kEntryMax);
+    MenuEntries[MenuEntryCount].Data = Cut(IniReadString(section, "Data" + n), kEntryMax);
+    ++MenuEntryCount;
+  }
+  IniClose();
+
+  std::string result;
+  if (MenuEntryCount == 0) {
+    result = "Error";
+  } else if (MenuEntryCount == 1) {
+    result = MenuEntries[0].Data;
+  } else {
+    std::vector<std::string> texts;
+    texts.reserve(MenuEntryCount);
+    for (uint16_t i = 0; i < MenuEntryCount; ++i) texts.push_back(Cut(MenuEntries[i].Disp, kChooserTextMax));
+    const uint16_t chosen = ListChoose(texts, MenuEntryCount);
+    if (chosen >= 1 && chosen <= MenuEntryCount) result = MenuEntries[chosen - 1].Data;
+  }
+  for (uint16_t i = 0; i < MenuEntryCount; ++i) MenuEntries[i] = MenuEntry();
+  MenuEntryCount = 0;
+  return result;
+}
+
+void MenuRun(const std::string& section) {
+  FrontEndStateRecord& st = FrontEndState;
+  if (st.QuitRequested) return;
+  st.CurrentMenu = Cut(section, kEntryMax);
+  while (!st.QuitRequested) {
+    const std::string shown = st.CurrentMenu;
+    st.CurrentMenu = MenuShowSection(st.CurrentMenu);
+    const std::string data = st.CurrentMenu;
+
+    if (data == "Error") {
+      ConClear();
+      ConWriteLine("Error in Menu config file!");
+      ConWriteLine("See " + shown + " section!");
+      Delay(2500);
+      st.CurrentMenu = shown;
+      return;
+    }
+    if (!data.empty() && data[0] == '[') {
+      // The name is the value without its first and last character.
+      st.CurrentMenu = data.size() >= 2 ? data.substr(1, data.size() - 2) : std::string();
+      continue;
+    }
+    if (StartsWithIgnoringCase(data, "SHELL")) {
+      ShellRun(MenuExpandDirectives(CommandAfter(data, 5)));
+      st.CurrentMenu = shown;
+      continue;
+    }
+    if (StartsWithIgnoringCase(data, "PLAY")) {
+      const std::string command = MenuExpandDirectives(CommandAfter(data, 4));
+      ConWriteLine();
+      ConWriteLine(st.FileInfo);
+      ConWriteLine(st.PlayOptions);
+      ConWriteLine(command);
+      ShellRun(command);
+      return;
+    }
+    if (data == "Quit") {
+      if (MenuAskQuit()) {
+        st.QuitRequested = true;
+        return;
+      }
+      st.CurrentMenu = shown;
+      continue;
+    }
+    MenuCommand(IniValueToInt(data));
+    st.CurrentMenu = shown;
+  }
+}
+
+bool MenuAskQuit() {
+  LcdClear();
+  LcdWriteLine(1, CentreText("Quit Player?"));
+  return AskYesNo(2);
+}
+
+std::string MenuChooseMapFile() {
+  std::vector<std::string> texts = {Cut(Settings.OBRI, kChooserTextMax), Cut(Settings.MPXPlay, kChooserTextMax),
+                                    "Cancel"};
+  const uint16_t chosen = ListChoose(texts, 3);
+  if (chosen == 1 || chosen == 2) return texts[chosen - 1];
+  return {};
+}

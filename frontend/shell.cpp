@@ -1,0 +1,83 @@
+// Outside programs through the command interpreter, with the hand-over of
+// NumLock, the terminal and the display around them.
+#include "frontend/shell.h"
+
+#include "config/front_end_state.h"
+#include "config/settings.h"
+#include "display/lcd.h"
+#include "display/logo.h"
+#include "frontend/keys.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/exec.h"
+#include "platform/screen_view.h"
+
+namespace {
+
+std::string DriveRoot(uint8_t drive) { return std::string(1, char('A' + drive)) + ":\\"; }
+
+}  // namespace
+
+void NumLockHandOver() {
+  if (!NumLockIsOn() || !Settings.NumLockOff) return;
+  Delay(50);
+  SetNumLock(false);
+  // A key pushed and taken out again makes the BIOS bring the keyboard
+  // lights in line with the new state.
+  PushKey(0, 'a');
+  if (KeyWaiting()) KeyRead();
+  Delay(50);
+}
+
+std::string ShellInterpreter() {
+  const std::string comspec = DosGetEnv("COMSPEC");
+  return comspec.empty() ? ExecDefaultInterpreter() : comspec;
+}
+
+uint16_t RunProgram(const std::string& parameters) {
+  const std::string interpreter = ShellInterpreter();
+  if (interpreter.empty()) return kDosFileNotFound;
+  // The program has the terminal and its keyboard to itself while it runs;
+  // the display mirror stays off until it has ended.
+  ScreenEcho = false;
+  ScreenViewRelease();
+  uint8_t exitCode = 0;
+  const uint16_t error = DosExec(interpreter, parameters, exitCode);
+  ScreenViewReclaim();
+  ScreenEcho = true;
+  return error;
+}
+
+void ShellRun(const std::string& command) {
+  const std::string parameters = command.empty() ? std::string() : " /C " + command;
+  NumLockHandOver();
+  Delay(100);
+  const uint8_t drive = DosGetDrive();
+  const std::string folder = DosGetCurDir(0);
+
+  if (FrontEndState.Verbose) {
+    ConWriteLine("Shelling...");
+    ConWriteLine(ShellInterpreter() + " " + parameters);
+    ConWrite("press enter");
+    ConReadLine();
+  }
+  LcdLoadBarChars();
+  // the receiver switches to the player's button map (setting MPXPlay) here
+  RunProgram(parameters);
+  // the receiver goes back to the front end's button map (setting OBRI) here
+
+  DosSelectDisk(drive);
+  DosChDir(DriveRoot(drive) + folder);
+  ScreenEcho = true;
+
+  // The program may have left the display in any state.
+  Delay(50);
+  LcdInit();
+  Delay(100);
+  LcdLoadSparkleChars();
+  LcdClear();
+  LcdCursorOff();
+  Delay(100);
+  SetNumLock(true);
+}

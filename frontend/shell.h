@@ -1,0 +1,24 @@
+// Running outside programs through the command interpreter: the player and
+// the commands of "SHELL" and "PLAY" menu entries. Around every run the
+// front end hands the terminal, its keyboard and NumLock over and takes
+// them back, then sets the display up again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Runs `command` through the command interpreter (" /C " + command); an empty
+// command starts the interpreter for the user to leave with EXIT. Failures
+// are not reported; the front end goes on as after a normal run.
+void ShellRun(const std::string& command);
+
+// Starts the interpreter named by COMSPEC (else the small PC's own, velkcmd)
+// with `parameters`; 0 or a DOS error code (2 when there is no interpreter).
+uint16_t RunProgram(const std::string& parameters);
+
+// The interpreter RunProgram starts: COMSPEC, else velkcmd next to velk.
+std::string ShellInterpreter();
+
+// Before an outside program: when NumLock is on and the setting NumLockOff
+// is set, NumLock is switched off and the keyboard lights brought in line.
+void NumLockHandOver();

@@ -1,0 +1,168 @@
+// Start-up and shut-down of velk, step by step in their fixed order. The
+// console is a side channel for setting the jukebox up: the display is the
+// user interface.
+#include "frontend/startup.h"
+
+#include "config/front_end_state.h"
+#include "config/ini.h"
+#include "config/settings.h"
+#include "config/state.h"
+#include "display/lcd.h"
+#include "display/logo.h"
+#include "frontend/keys.h"
+#include "frontend/menu.h"
+#include "library/genres.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr char kDefaultConfigFile[] = "VELK.CFG";
+constexpr char kStartMenu[] = "Start Menu";
+constexpr uint32_t kLastScreenPauseMs = 2500;
+
+// A progress line, written only in verbose mode.
+void Progress(const char* text) {
+  if (FrontEndState.Verbose) ConWriteLine(text);
+}
+
+bool OpenMainConfig(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    if (IniOpen(args[0])) return true;
+    ConWriteLine("Error opening config file:" + args[0]);
+    return false;
+  }
+  if (IniOpen(kDefaultConfigFile)) return true;
+  ConWriteLine("Error opening VELK.CFG");
+  return false;
+}
+
+void ShowStartLines() {
+  LcdClear();
+  LcdWriteLine(1, Settings.StartLine1);
+  LcdWriteLine(2, Settings.StartLine2);
+  if (LcdLines > 2) {
+    LcdWriteLine(3, Settings.StartLine3);
+    LcdWriteLine(4, Settings.StartLine4);
+  }
+}
+
+}  // namespace
+
+bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
+  FrontEndStateRecord& st = FrontEndState;
+  exitCode = 0;
+  st.DatabaseName = "No Name";
+  st.Verbose = args.size() > 1;
+  st.HelpBoxes = true;
+  st.LoopPlay = false;
+  st.QuitRequested = false;
+  ScreenEcho = false;
+
+  ConClear();
+  ConGotoXY(1, 6);
+  ConWriteLine(std::string("VeLK ") + kVersionText + " Start");
+
+  SetNumLock(true);
+  st.UseGenres = false;
+  st.ScrollMode = true;
+
+  Progress("Open config file..");
+  if (!OpenMainConfig(args)) {
+    exitCode = 1;
+    return false;
+  }
+
+  Progress("Define Genres..");
+  GenresLoad();
+  PlayOptionsLoad();
+
+  Progress("Load Settings...");
+  SettingsLoad();
+  ScriptStart();
+
+  Progress("Setup LCD...");
+  LcdLoadConfig();
+  Delay(50);
+  LcdInit();
+  Delay(50);
+  LcdClear();
+  LcdCursorOff();
+
+  if (Settings.PlaylistDir.empty() || Settings.PlaylistDir.back() != '\\') {
+    ConWriteLine("PlayListDirectory must end in '\\' !");
+    exitCode = 0;
+    return false;
+  }
+
+  // The start screen is not mirrored: the console shows the start-up lines.
+  ScreenEcho = false;
+  Progress("do logo");
+  if (Settings.DisplayLogo) {
+    ConWriteLine("Drawing logo on LCD..");
+    LcdShowLogo();
+  } else {
+    ShowStartLines();
+  }
+  Delay(uint16_t(Settings.StartDelay));
+
+  Progress("Define custom LCD chars");
+  Progress("Clear LCD");
+  ScreenEcho = true;
+
+  if (Settings.UseIR || Settings.UseX10) {
+    Progress("Init IR");
+    // the receiver is started here: its button map (OBRI), its port, then the X10 set-up or the IR device search
+  }
+
+  Progress("Draw Init");
+  Delay(50);
+  LcdInit();
+  LcdClear();
+  LcdWriteLine(1, "Init.");
+
+  Progress("Init Phone Pad");
+  // the phone-pad search is set up here
+  Progress("Clear Playlist");
+  // the playlist is emptied here
+  Progress("Init XMS");
+  // the XMS song store is set up here
+  Progress("loading songs");
+  // the song count is set to 0 and the database DatabaseName loaded here (unless it is "No Name")
+  Progress("done songs");
+  LcdCursorOff();
+
+  // Without a key script the last start-up screen stays a moment readable.
+  if (ScriptEmpty() && !st.Verbose) Delay(kLastScreenPauseMs);
+
+  Progress("before main");
+  if (st.Verbose) {
+    ConWriteLine("hit enter to start");
+    ConReadLine();
+  }
+
+  // the CD drives are found here
+  ScreenEcho = true;
+  LcdLoadSparkleChars();
+  return true;
+}
+
+void VelkShutDown() {
+  ConWriteLine("Exiting...");
+  // the receiver is shut off here (UseIR / UseX10)
+  LcdClear();
+  LcdDisplayOff();
+  LcdClose();
+  // the XMS song store is released here
+  StateSave();
+  ConWriteLine("VELK Exited.");
+}
+
+int VelkRun(const std::vector<std::string>& args) {
+  int exitCode = 0;
+  if (!VelkStartUp(args, exitCode)) return exitCode;
+  FrontEndState.QuitRequested = false;
+  MenuRun(kStartMenu);
+  VelkShutDown();
+  return 0;
+}

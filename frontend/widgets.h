@@ -1,0 +1,73 @@
+// The display widgets every feature talks to the user with: the list
+// chooser with its animated selection mark, the yes/no and OK prompts, the
+// scrolling help and message boxes, the text entry over a fixed alphabet,
+// the animated clearing of the display, the activity indicator, and the
+// small text operations that lay texts out on the display.
+//
+// The widgets read keys through frontend/keys.h, so keyboard keys and remote
+// buttons act alike; most of them first look at the key script so that a
+// scripted start can answer them without a user. Display lines count from 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The chooser shows at most this many entries of at most 40 characters.
+constexpr uint16_t kListMaxEntries = 300;
+constexpr size_t kListTextMax = 40;
+
+// Shows the first n texts of `list` (1 <= n <= 300; n is cut to the list's
+// size and to 300) and returns the chosen entry number, 1..n. A digit 1..n
+// at the head of the key script is taken at once without drawing anything.
+// Each text has its directives expanded and is cut to 40 characters on the
+// chooser's own copy. EnterChar chooses the current entry; ExitChar (and
+// Esc) chooses entry n, the list's way back. The list stays on the display.
+// An empty list cannot be chosen from: the result is then 0, nothing drawn.
+uint16_t ListChoose(const std::vector<std::string>& list, uint16_t n);
+
+// Draws the chooser window for entry `current` of the n texts and returns
+// the display line on which the current entry stands. Used by ListChoose.
+uint8_t ListDraw(const std::vector<std::string>& texts, uint16_t n, uint16_t current);
+
+// The yes/no prompt on display line `line`; true for yes. A "Y" or "N"
+// (either case) at the head of the key script answers it undrawn.
+bool AskYesNo(uint8_t line);
+
+// Shows "[OK]" on `line` and waits for EnterChar. The key script is not read.
+void AskOk(uint8_t line);
+
+// A marquee of `text` on line 1 with "[OK]" on `line`, until EnterChar. A
+// "#" at the head of the key script skips the box. HelpBox shows nothing
+// (the display is only cleared) while help boxes are switched off.
+void HelpBox(const std::string& text, uint8_t line);
+void MessageBox(const std::string& text, uint8_t line);
+
+// Lets the user pick characters from "*-A..Z0..9": "*" ends the entry, "-"
+// deletes the last character (so does ExitChar). Returns the entered text.
+std::string TextEntry();
+
+// The sparkle wipe over the whole display, then a clear display.
+void ScreenClearEffect();
+
+// Writes the next character of SearchStars at column 1 of `line`.
+void ActivityStep(uint8_t line);
+
+// ---- Text operations ------------------------------------------------------------
+
+// Pads the text with blanks to exactly LcdLength characters, centred (an odd
+// extra blank goes at the end); a text as long or longer is unchanged.
+std::string CentreText(const std::string& text);
+// Equal blank margins of (LcdLength - length) div 2 on both sides; a text as
+// long as the line or longer is unchanged.
+std::string CentreInLine(const std::string& text);
+// n blanks.
+std::string Spaces(uint8_t n);
+// Decimal digits, "-" in front when negative.
+std::string IntToText(int32_t v);
+// "a".."z" turned into "A".."Z"; every other byte stays.
+std::string UpperCase(const std::string& text);
+// The text without its leading blanks.
+std::string TrimLeft(const std::string& text);
+// The text without any occurrence of `c`.
+std::string RemoveChar(const std::string& text, char c);

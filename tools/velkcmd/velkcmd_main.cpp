@@ -1,0 +1,257 @@
+// velkcmd: the command interpreter of the small PC, what COMMAND.COM is on
+// DOS. velk starts it to run the player and the commands of its menus.
+//
+//   velkcmd /C command line    runs the one command and ends with its code
+//   velkcmd                    shows a prompt and runs lines until EXIT
+//
+// Built-in commands: DIR [path], CD [path] (also CHDIR, CD.., CD\), a drive
+// change such as D:, ECHO [text], TYPE file, CLS, EXIT. Any other first word
+// names a program: a DOS path through the drive table, or a bare name looked
+// up in the current folder and then on the host PATH. The rest of the line
+// is split at blanks and handed over unchanged as separate arguments; no host
+// shell ever sees it.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "devices/machine_setup.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/exec.h"
+#include "platform/machine.h"
+#include "platform/machine_settings.h"
+#include "platform/screen_view.h"
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+std::string TrimBlanks(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
+}
+
+std::string CurrentFolder() {
+  return std::string(1, char('A' + DosGetDrive())) + ":\\" + DosGetCurDir(0);
+}
+
+// The interpreter starts in the DOS folder of the host folder it was started
+// in, which is where velk's current DOS folder was.
+void StartInHostFolder() {
+  const std::string here = DosPathOfHost(".");
+  if (here.size() < 3) return;
+  DosSelectDisk(uint8_t(here[0] - 'A'));
+  DosChDir(here);
+}
+
+// "MM-DD-YY  HH:MM" of a DOS packed date and time.
+std::string DateTimeText(uint16_t date, uint16_t time) {
+  auto two = [](unsigned v) { return std::string(1, char('0' + v / 10 % 10)) + char('0' + v % 10); };
+  const unsigned year = 1980 + (date >> 9);
+  return two((date >> 5) & 15) + "-" + two(date & 31) + "-" + two(year % 100) + "  " + two(time >> 11) + ":" +
+         two((time >> 5) & 63);
+}
+
+std::string PadRight(const std::string& s, size_t width) {
+  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+std::string PadLeft(const std::string& s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+int Dir(const std::string& arg) {
+  std::string pattern = arg.empty() ? std::string("*.*") : arg;
+  DosSearchRec rec;
+  // A folder named alone lists what is inside it.
+  if (pattern.find_first_of("*?") == std::string::npos && DosFindFirst(pattern, kAttrDirectory, rec)) {
+    const bool folder = (rec.attr & kAttrDirectory) != 0;
+    DosFindClose(rec);
+    if (folder) pattern += pattern.back() == '\\' || pattern.back() == ':' ? "*.*" : "\\*.*";
+  } else if (!pattern.empty() && (pattern.back() == '\\' || pattern.back() == ':')) {
+    pattern += "*.*";
+  }
+  ConWriteLine();
+  ConWriteLine(" Directory of " + CurrentFolder());
+  ConWriteLine();
+  uint32_t files = 0;
+  uint32_t bytes = 0;
+  const uint8_t attr = kAttrDirectory | kAttrReadOnly | kAttrArchive;
+  bool found = DosFindFirst(pattern, attr, rec);
+  if (!found) {
+    ConWriteLine("File not found");
+    return 1;
+  }
+  while (found) {
+    const size_t dot = rec.name == "." || rec.name == ".." ? std::string::npos : rec.name.find('.');
+    const std::string base = rec.name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : rec.name.substr(dot + 1);
+    std::string line = PadRight(base, 9) + PadRight(ext, 4);
+    if (rec.attr & kAttrDirectory) {
+      line += "<DIR>         ";
+    } else {
+      line += PadLeft(std::to_string(rec.size), 13) + " ";
+      ++files;
+      bytes += rec.size;
+    }
+    ConWriteLine(line + DateTimeText(rec.date, rec.time));
+    found = DosFindNext(rec);
+  }
+  ConWriteLine(PadLeft(std::to_string(files), 9) + " file(s) " + PadLeft(std::to_string(bytes), 14) + " bytes");
+  return 0;
+}
+
+int Cd(const std::string& arg) {
+  if (arg.empty()) {
+    ConWriteLine(CurrentFolder());
+    return 0;
+  }
+  if (!DosChDir(arg)) {
+    ConWriteLine("Invalid directory");
+    return 1;
+  }
+  return 0;
+}
+
+int Type(const std::string& arg) {
+  if (arg.empty()) {
+    ConWriteLine("Required parameter missing");
+    return 1;
+  }
+  const DosHandle h = DosOpen(arg, kOpenRead);
+  if (h == kNoFile) {
+    ConWriteLine("File not found - " + arg);
+    return 1;
+  }
+  std::string line;
+  while (DosReadLine(h, line)) ConWriteLine(line);
+  DosClose(h);
+  return 0;
+}
+
+int SelectDrive(char letter) {
+  const uint8_t drive = uint8_t(letter - 'A');
+  if (!DosDriveMapped(drive)) {
+    ConWriteLine("Invalid drive specification");
+    return 1;
+  }
+  DosSelectDisk(drive);
+  return 0;
+}
+
+int RunExternal(const std::string& word, const std::string& rest) {
+  const std::string program = ExecFindProgram(word);
+  if (program.empty()) {
+    ConWriteLine("Bad command or file name");
+    return 1;
+  }
+  // The program has the terminal to itself while it runs.
+  const bool viewed = ScreenViewActive();
+  if (viewed) ScreenViewRelease();
+  uint8_t exitCode = 0;
+  const uint16_t error = DosExec(program, rest, exitCode);
+  if (viewed) ScreenViewReclaim();
+  switch (error) {
+    case kDosOk: return exitCode;
+    case kDosFileNotFound:
+    case kDosPathNotFound: ConWriteLine("Bad command or file name"); return 1;
+    case kDosAccessDenied: ConWriteLine("Access denied"); return 1;
+    case kDosInvalidFormat: ConWriteLine("Cannot execute " + word); return 1;
+    default: ConWriteLine("Not enough memory"); return 1;
+  }
+}
+
+bool gExitRequested = false;
+
+// Runs one command line; the result is its exit code.
+int RunLine(const std::string& input) {
+  const std::string line = TrimBlanks(input);
+  if (line.empty()) return 0;
+  const size_t cut = line.find_first_of(" \t");
+  std::string word = line.substr(0, cut);
+  std::string rest = cut == std::string::npos ? std::string() : line.substr(cut + 1);
+  std::string command = Upper(word);
+  // "CD.." and "CD\" need no blank after the command.
+  if (command.size() > 2 && command.compare(0, 2, "CD") == 0 && (command[2] == '.' || command[2] == '\\')) {
+    rest = word.substr(2);
+    command = "CD";
+  }
+  if (command == "EXIT") {
+    gExitRequested = true;
+    return 0;
+  }
+  if (command == "ECHO") {
+    ConWriteLine(rest.empty() ? std::string("ECHO is on.") : rest);
+    return 0;
+  }
+  if (command == "CD" || command == "CHDIR") return Cd(TrimBlanks(rest));
+  if (command == "DIR") return Dir(TrimBlanks(rest));
+  if (command == "TYPE") return Type(TrimBlanks(rest));
+  if (command == "CLS") {
+    ConClear();
+    return 0;
+  }
+  if (command.size() == 2 && command[1] == ':' && command[0] >= 'A' && command[0] <= 'Z' && rest.empty())
+    return SelectDrive(command[0]);
+  return RunExternal(word, rest);
+}
+
+// "/C" starts the one-command form; "/Cdir" without a blank is taken too.
+bool OneCommand(const std::vector<std::string>& args, std::string& line) {
+  if (args.empty() || args[0].size() < 2 || args[0][0] != '/' || (args[0][1] != 'C' && args[0][1] != 'c'))
+    return false;
+  line = args[0].substr(2);
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (!line.empty()) line += " ";
+    line += args[i];
+  }
+  return true;
+}
+
+// The machine as velk's settings describe it, without the parallel-port
+// devices: the interpreter drives no display, and a pass-through port to real
+// hardware stays with velk, which holds it while the interpreter runs.
+void StartMachine() {
+  std::string error;
+  bool ok = MachineSettingsLoad(error);
+  if (ok) {
+    for (std::string& lpt : MachineSettings().lpt) lpt = "none";
+    ok = MachineStartFromRecord(error);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "velkcmd: machine settings: %s\n", error.c_str());
+    PlatformExit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartMachine();
+  StartInHostFolder();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  std::string line;
+  if (OneCommand(args, line)) {
+    // One command writes plain lines, also on a terminal, so that its
+    // output stays readable after it has ended.
+    if (ScreenViewActive()) ScreenViewRelease();
+    ConSetStdoutEcho(true);
+    PlatformExit(RunLine(line));
+  }
+
+  ConWriteLine();
+  ConWriteLine("velkcmd: type EXIT to return.");
+  while (!gExitRequested) {
+    ConWrite(CurrentFolder() + ">");
+    RunLine(ConReadLine());
+  }
+  PlatformExit(0);
+}
