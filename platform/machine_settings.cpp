@@ -94,6 +94,18 @@ bool MachineSettingsLoad(std::string& error) {
   s.lcdGeometry = Env("VELK_LCD");
   s.lcdWiring = Env("VELK_LCD_PINS");
   s.dumpDir = Env("VELK_DUMP");
+  std::string xms = Env("VELK_XMS");
+  if (xms == "0") {
+    s.xmsDriver = false;
+  } else if (!xms.empty() && xms != "1") {
+    error = "VELK_XMS must be 0 or 1, not '" + xms + "'";
+    return false;
+  }
+  std::string xmsKb = Env("VELK_XMS_KB");
+  if (!xmsKb.empty() && (!ParseUnsigned(xmsKb, s.xmsKb) || s.xmsKb > 65535)) {
+    error = "VELK_XMS_KB must be a number of kilobytes up to 65535, not '" + xmsKb + "'";
+    return false;
+  }
   s.terminalOut = HostIsTerminal(1);
   s.terminalIn = s.keysFile.empty() && HostIsTerminal(0);
   gSettings = s;

@@ -21,6 +21,8 @@ struct MachineSettingsRecord {
   std::string dumpDir;       // VELK_DUMP: write display.txt and screen.txt here at exit
   bool terminalOut = false;  // stdout is a terminal: show the text screen live
   bool terminalIn = false;   // stdin is a terminal and no VELK_KEYS: raw key input
+  bool xmsDriver = true;     // VELK_XMS=0 leaves the XMS driver out
+  uint32_t xmsKb = 16384;    // VELK_XMS_KB: free extended memory, 0..65535 KB
 };
 
 MachineSettingsRecord& MachineSettings();

@@ -1,0 +1,206 @@
+// Song records in the pages of the XMS block, through the one page buffer.
+#include "library/song_store.h"
+
+#include <cstring>
+
+#include "frontend/widgets.h"
+#include "library/xms.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+uint16_t TotalSongs = 0;
+int32_t PageFill = 0;
+uint16_t PagesStored = 0;
+FarPtr SongPageBuffer;
+
+namespace {
+
+// The page whose image the buffer holds (0: none), and whether the buffer
+// has songs that extended memory does not have yet. Only the page under
+// construction in a run of appends is ever dirty.
+uint16_t gHeldPage = 0;
+bool gDirty = false;
+
+uint8_t* Slot(uint16_t s) { return SongPageBytes() + uint32_t(s - 1) * kSongSlotBytes; }
+
+std::string SlotText(uint16_t s) {
+  const uint8_t* p = Slot(s);
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0] > kSongRecordLength ? kSongRecordLength : p[0]);
+}
+
+void SetSlot(uint16_t s, const std::string& text) {
+  uint8_t* p = Slot(s);
+  const size_t n = text.size() < kSongRecordLength ? text.size() : kSongRecordLength;
+  p[0] = uint8_t(n);
+  std::memcpy(p + 1, text.data(), n);
+}
+
+// The 200 characters of a record: cut, or padded with blanks.
+std::string Exactly200(const std::string& record) {
+  std::string r = record.substr(0, kSongRecordLength);
+  r.resize(kSongRecordLength, ' ');
+  return r;
+}
+
+// Brings page q + 1 (q zero-based) into the buffer. The buffer already
+// holding it moves nothing; a page with songs not yet in extended memory is
+// written there before another one is moved in.
+bool PageRead(uint16_t q) {
+  const uint16_t page = uint16_t(q + 1);
+  if (gHeldPage == page) return true;
+  if (gDirty && gHeldPage != 0) SongStoreMovePage(gHeldPage);
+  gDirty = false;
+  if (!XmsMoveFromXms(SongStoreHandle, uint32_t(q) * kSongPageBytes, kSongPageBytes, SongPageBuffer)) return false;
+  gHeldPage = page;
+  return true;
+}
+
+// Zero-based page and slot of song n; song 0 gives page 0, slot 0.
+void Locate(uint16_t n, uint16_t& q, uint16_t& s) {
+  q = uint16_t((int32_t(n) - 1) / kSongsPerPage);   // truncates towards zero
+  s = uint16_t(n - kSongsPerPage * q);
+}
+
+// The slot text of song n without its last character, after a page read;
+// false (with the console line) when the read fails.
+bool ReadSong(uint16_t n, const char* which, bool withTotal, std::string& text) {
+  uint16_t q, s;
+  Locate(n, q, s);
+  SongPageBytes();
+  if (!PageRead(q)) {
+    std::string line = std::string("Error on XMSGetDataFrom, ") + which + ", handle=" + std::to_string(q);
+    if (withTotal) line += " totalsongs=" + std::to_string(TotalSongs);
+    ConWriteLine(line);
+    return false;
+  }
+  text.clear();
+  if (s == 0) return true;
+  text = SlotText(s);
+  if (!text.empty()) text.pop_back();
+  return true;
+}
+
+}  // namespace
+
+std::string SongRecordMake(const std::string& path, const std::string& info) {
+  std::string p = path.substr(0, 100);
+  p.resize(100, ' ');
+  std::string i = info.substr(0, 100);
+  i.resize(100, ' ');
+  return p + i;
+}
+
+std::string SongStoreGetInfo(uint16_t n) {
+  if (n > TotalSongs) return {};
+  std::string text;
+  if (!ReadSong(n, "getsonginfo", true, text)) return {};
+  return text.size() > 100 ? text.substr(100) : std::string();
+}
+
+std::string SongStoreGetPath(uint16_t n) {
+  if (n > TotalSongs) return {};
+  std::string text;
+  if (!ReadSong(n, "getsongpath", false, text)) return {};
+  return text.substr(0, 100);
+}
+
+void SongStoreSetRecord(uint16_t n, const std::string& record) {
+  if (n > TotalSongs || n == 0) return;
+  uint16_t q, s;
+  Locate(n, q, s);
+  SongPageBytes();
+  if (!PageRead(q)) {
+    ConWriteLine("Error on XMSGetDataFrom, getsongpath, handle=" + std::to_string(q));
+    Delay(2000);
+    return;
+  }
+  SetSlot(s, Exactly200(record));
+  // Written through at once; the buffer stays an image of the page, so the
+  // next read from it moves nothing. A failed write empties the buffer as a
+  // page write always does.
+  if (!SongStoreMovePage(uint16_t(q + 1))) SongPageEmpty();
+}
+
+bool SongStoreAppend(const std::string& record) {
+  if (SongStoreFull()) {
+    TotalSongs = uint16_t(kSongsPerPage * PagesStored + PageFill);
+    return false;
+  }
+  SongPageBytes();
+  PageFill = PageFill + 1;
+  SetSlot(uint16_t(PageFill), Exactly200(record));
+  gHeldPage = uint16_t(PagesStored + 1);
+  gDirty = true;
+  if (PageFill == kSongsPerPage) {
+    PageFill = 0;
+    PagesStored = uint16_t(PagesStored + 1);
+    SongStoreWritePage(PagesStored);
+  }
+  return true;
+}
+
+void SongStoreReloadLastPage() { SongStoreGetInfo(TotalSongs); }
+
+void SongStoreClear() {
+  TotalSongs = 0;
+  PagesStored = 0;
+  PageFill = 0;
+}
+
+bool SongStoreFull() { return int32_t(kSongsPerPage) * PagesStored + PageFill >= kSongStoreCapacity; }
+
+void SongStoreFullMessage() { MessageBox("Database full: 14800 songs at most.", 2); }
+
+// ---- The page buffer ----------------------------------------------------------------
+
+uint8_t* SongPageBytes() {
+  if (IsNull(SongPageBuffer)) {
+    SongPageBuffer = ConvAlloc(kSongPageBytes);
+    if (IsNull(SongPageBuffer)) {
+      ConWriteLine("Not enough conventional memory for the song store.");
+      PlatformExit(0);
+    }
+    gHeldPage = 0;
+    gDirty = false;
+  }
+  return MemAt(SongPageBuffer, kSongPageBytes);
+}
+
+void SongPageEmpty() {
+  for (uint16_t s = 1; s <= kSongsPerPage; ++s) Slot(s)[0] = 0;
+  gHeldPage = 0;
+  gDirty = false;
+}
+
+void SongPageReset() {
+  // Conventional memory may have been laid out anew since an earlier run.
+  SongPageBuffer = FarPtr{};
+  SongPageEmpty();
+}
+
+bool SongStoreReadPages(std::vector<std::string>& slots, bool forPath) {
+  slots.clear();
+  const uint16_t pages = uint16_t((TotalSongs + kSongsPerPage - 1) / kSongsPerPage);
+  slots.reserve(size_t(pages) * kSongsPerPage);
+  for (uint16_t q = 0; q < pages; ++q) {
+    std::string first;
+    if (!ReadSong(uint16_t(q * kSongsPerPage + 1), forPath ? "getsongpath" : "getsonginfo", !forPath, first))
+      return false;
+    for (uint16_t s = 1; s <= kSongsPerPage; ++s) slots.push_back(SlotText(s));
+  }
+  return true;
+}
+
+void SongStoreWritePages(const std::vector<std::string>& slots) {
+  SongPageBytes();
+  const uint16_t pages = uint16_t(slots.size() / kSongsPerPage);
+  for (uint16_t q = 0; q < pages; ++q) {
+    for (uint16_t s = 1; s <= kSongsPerPage; ++s) SetSlot(s, slots[size_t(q) * kSongsPerPage + s - 1]);
+    gDirty = false;
+    if (SongStoreMovePage(uint16_t(q + 1))) {
+      gHeldPage = uint16_t(q + 1);
+    } else {
+      SongPageEmpty();
+    }
+  }
+}

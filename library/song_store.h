@@ -1,0 +1,74 @@
+// The in-memory song database: songs 1..TotalSongs as 200-character records
+// (path in characters 1-100, info text in 101-200, blank-padded), kept in
+// the XMS block in pages of 200, with one page-sized buffer in conventional
+// memory that every record passes through.
+//
+// Calling rules: a run of appends is opened by SongStoreReloadLastPage and
+// closed by SongStoreFlushPage (library/xms.h); between the two nothing may
+// read or replace a song, since the page under construction is in the
+// buffer. The caller counts: it adds 1 to TotalSongs just before each
+// append. Reads and SongStoreSetRecord may follow one another freely
+// outside such a run.
+//
+// The buffer remembers which page it holds, so reads of songs on the same
+// page move nothing; a page is moved in only when another one is wanted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+constexpr uint16_t kSongRecordLength = 200;
+constexpr uint16_t kSongsPerPage = 200;
+constexpr uint16_t kSongSlotBytes = 201;          // length byte + 200 characters
+constexpr uint16_t kSongStoreCapacity = 14800;    // 74 pages of 200
+
+extern uint16_t TotalSongs;
+extern int32_t PageFill;        // slots used on the page under construction
+extern uint16_t PagesStored;    // full pages in extended memory
+
+// The record of a song: the path blank-padded (or cut) to 100 characters,
+// then the info text blank-padded (or cut) to 100.
+std::string SongRecordMake(const std::string& path, const std::string& info);
+
+// Characters 101-199 of song n; "" for 0 and for n beyond TotalSongs.
+std::string SongStoreGetInfo(uint16_t n);
+// Characters 1-100 of song n; "" for 0 and for n beyond TotalSongs.
+std::string SongStoreGetPath(uint16_t n);
+// Replaces song n (1..TotalSongs) with the 200 characters of `record`.
+void SongStoreSetRecord(uint16_t n, const std::string& record);
+// Puts the 200 characters of `record` into the next slot; a full page goes
+// to extended memory. A full store (14,800 songs) refuses the song: the
+// result is false and TotalSongs is put back to the songs really held.
+bool SongStoreAppend(const std::string& record);
+// Opens a run of appends: loads the page that holds the last song.
+void SongStoreReloadLastPage();
+// Forgets every song; extended memory is not touched.
+void SongStoreClear();
+
+// Whether the store holds 14,800 songs and takes no more.
+bool SongStoreFull();
+// Tells the user on the display that the store is full (scanning and loading
+// show it when they stop adding).
+void SongStoreFullMessage();
+
+// ---- The page buffer (the XMS layer and the sort) ----------------------------------
+
+// 200 slots of a length byte and 200 characters, 40,200 bytes in all.
+extern FarPtr SongPageBuffer;
+// The buffer's bytes; the buffer is taken from conventional memory at first use.
+uint8_t* SongPageBytes();
+// Every slot the empty text; the buffer then holds no page.
+void SongPageEmpty();
+// Start-up: the buffer taken and emptied.
+void SongPageReset();
+
+// For the sort: the slot texts of pages 1 to the page of song TotalSongs
+// (200 a page), read through the buffer. On a failed read the console line of
+// SongStoreGetPath (`forPath`) or SongStoreGetInfo is written and the result
+// is false.
+bool SongStoreReadPages(std::vector<std::string>& slots, bool forPath);
+// Writes the slot texts back as pages 1, 2, ... (a whole number of pages).
+void SongStoreWritePages(const std::vector<std::string>& slots);

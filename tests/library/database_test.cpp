@@ -1,0 +1,291 @@
+// Database files: the record layout written, loading whole records after the
+// songs in memory, whole-file replacement, and the four database commands.
+#include "library/database.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "config/front_end_state.h"
+#include "config/settings.h"
+#include "display/lcd.h"
+#include "frontend/widgets.h"
+#include "library/song_store.h"
+#include "library/xms.h"
+#include "platform/dos.h"
+#include "tests/support/front_end_start.h"
+
+namespace {
+
+std::string PathOf(const std::string& db, int n) { return "C:\\" + db + "\\S" + std::to_string(n) + ".MP3"; }
+std::string InfoOf(const std::string& db, int n) { return db + " ARTIST-SONG " + std::to_string(n) + "-ALBUM-1"; }
+
+// A database file as the writer lays it out: record 0, then the songs.
+std::string DbBytes(const std::string& db, int songs) {
+  std::string bytes(200, ' ');
+  for (int n = 1; n <= songs; ++n) bytes += SongRecordMake(PathOf(db, n), InfoOf(db, n));
+  return bytes;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+  std::string t = text;
+  t.resize(width, ' ');
+  return t;
+}
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(5); }
+
+  void Start(int searchBarCount, const std::string& dir = "C:\\DB\\") {
+    StartFrontEnd(pc, "",
+                  "[Player Settings]\r\nPlayer=C:\\PLAYER.EXE\r\nPlaylistDir=C:\\LISTS\\\r\nDatabaseDir=" + dir +
+                      "\r\n"
+                  "[FrontEnd Settings]\r\nSearchBarCount=" +
+                      std::to_string(searchBarCount) + "\r\n");
+    XmsReset();
+    SongStoreInit();
+    TotalSongs = 0;
+    DosMkDir("C:\\DB");
+  }
+
+  void AddSongs(const std::string& db, int count) {
+    SongStoreReloadLastPage();
+    for (int n = 1; n <= count; ++n) {
+      TotalSongs = uint16_t(TotalSongs + 1);
+      SongStoreAppend(SongRecordMake(PathOf(db, n), InfoOf(db, n)));
+    }
+    SongStoreFlushPage();
+  }
+
+  void WriteDb(const std::string& name, const std::string& bytes) { pc.WriteFile("DB/" + name, bytes); }
+
+  // A file's bytes as DOS reads them; "<missing>" when it is not there.
+  std::string ReadDos(const std::string& path) {
+    DosHandle h = DosOpen(path, kOpenRead);
+    if (h == kNoFile) return "<missing>";
+    std::string bytes(size_t(DosFileSize(h)), '\0');
+    DosRead(h, bytes.data(), uint32_t(bytes.size()));
+    DosClose(h);
+    return bytes;
+  }
+
+  SimPc pc;
+};
+
+TEST_F(DatabaseTest, WriteLaysOutRecordZeroThenEverySong) {
+  // Character 200 of a stored record is not part of the song: a blank is written.
+  TotalSongs = 1;
+  SongStoreReloadLastPage();
+  SongStoreAppend(std::string(100, 'p') + std::string(100, 'i'));
+  SongStoreFlushPage();
+  AddSongs("ROCK", 250);
+  ASSERT_TRUE(DbWriteFile("ROCK.m3d"));
+
+  const std::string file = ReadDos("C:\\DB\\ROCK.m3d");
+  ASSERT_EQ(file.size(), 200u * 252);
+  EXPECT_EQ(file.substr(0, 200), std::string(200, ' '));
+  EXPECT_EQ(file.substr(200, 200), std::string(100, 'p') + std::string(99, 'i') + " ");
+  for (int n : {1, 200, 250})
+    EXPECT_EQ(file.substr(200u * (n + 1), 200), SongRecordMake(PathOf("ROCK", n), InfoOf("ROCK", n))) << n;
+  EXPECT_FALSE(DosFileExists("C:\\DB\\VELKDB.$$$"));
+}
+
+TEST_F(DatabaseTest, TheNumberOfSongsIsWholeRecordsLessRecordZero) {
+  struct Case {
+    size_t length;
+    int songs;
+  } cases[] = {{0, 0}, {199, 0}, {200, 0}, {399, 0}, {400, 1}, {600, 2}, {650, 2}, {799, 2}};
+  for (const Case& c : cases) {
+    std::string bytes = DbBytes("T", 3) + "tail";
+    bytes.resize(c.length);
+    WriteDb("T.m3d", bytes);
+    SongStoreClear();
+    EXPECT_EQ(DbCountRecords("T.m3d"), c.songs) << c.length;
+    DbLoadFile("T.m3d");
+    ASSERT_EQ(TotalSongs, c.songs) << c.length;
+    for (int n = 1; n <= c.songs; ++n) {
+      EXPECT_EQ(SongStoreGetPath(uint16_t(n)), Padded(PathOf("T", n), 100)) << c.length;
+      EXPECT_EQ(SongStoreGetInfo(uint16_t(n)), Padded(InfoOf("T", n), 99)) << c.length;
+    }
+  }
+}
+
+TEST_F(DatabaseTest, LoadingTwoDatabasesAddsTheSecondAfterTheFirst) {
+  WriteDb("A.m3d", DbBytes("A", 10));
+  WriteDb("B.m3d", DbBytes("B", 5));
+  DbLoadFile("A.m3d");
+  DbLoadFile("B.m3d");
+  EXPECT_EQ(TotalSongs, 15);
+  EXPECT_EQ(FrontEndState.DatabaseName, "B.m3d");
+  EXPECT_EQ(SongStoreGetPath(10), Padded(PathOf("A", 10), 100));
+  EXPECT_EQ(SongStoreGetPath(11), Padded(PathOf("B", 1), 100));
+  EXPECT_EQ(pc.DisplayLine(2), CentreText("15 songs."));
+
+  pc.Keys("\n");   // yes to "Save as:B"
+  DbSaveCommand();
+  const std::string file = ReadDos("C:\\DB\\B.m3d");
+  ASSERT_EQ(file.size(), 200u * 16);
+  EXPECT_EQ(file.substr(200u * 10, 200), SongRecordMake(PathOf("A", 10), InfoOf("A", 10)));
+  EXPECT_EQ(file.substr(200u * 15, 200), SongRecordMake(PathOf("B", 5), InfoOf("B", 5)));
+}
+
+TEST_F(DatabaseTest, LoadingThousandsOfSongsKeepsEveryOne) {
+  WriteDb("BIG.m3d", DbBytes("BIG", 3333));
+  AddSongs("OLD", 7);
+  DbLoadFile("BIG.m3d");
+  ASSERT_EQ(TotalSongs, 3340);
+  EXPECT_EQ(SongStoreGetPath(7), Padded(PathOf("OLD", 7), 100));
+  for (int n = 1; n <= 3333; ++n)
+    ASSERT_EQ(SongStoreGetPath(uint16_t(7 + n)), Padded(PathOf("BIG", n), 100)) << n;
+}
+
+TEST_F(DatabaseTest, AMissingFileChangesOnlyTheName) {
+  AddSongs("OLD", 3);
+  pc.Keys("\n");
+  DbLoadFile("NONE.m3d");
+  EXPECT_EQ(FrontEndState.DatabaseName, "NONE.m3d");
+  EXPECT_EQ(TotalSongs, 3);
+  EXPECT_EQ(SongStoreGetPath(3), Padded(PathOf("OLD", 3), 100));
+}
+
+TEST_F(DatabaseTest, LoadingWritesADotEveryTwiceSearchBarCountSongs) {
+  WriteDb("D.m3d", DbBytes("D", 25));
+  LcdGotoXY(3, 1);
+  DbLoadFile("D.m3d");
+  EXPECT_EQ(pc.DisplayLine(3), Padded("..", 20));   // after songs 10 and 20
+  EXPECT_EQ(pc.DisplayLine(2), CentreText("25 songs."));
+}
+
+TEST_F(DatabaseTest, NoDotsWithoutASearchBar) {
+  Start(0);
+  WriteDb("D.m3d", DbBytes("D", 25));
+  LcdGotoXY(3, 1);
+  DbLoadFile("D.m3d");
+  EXPECT_EQ(pc.DisplayLine(3), Padded("", 20));
+}
+
+TEST_F(DatabaseTest, LoadingStopsAtAFullStore) {
+  Start(0);
+  WriteDb("HUGE.m3d", DbBytes("H", kSongStoreCapacity + 1));
+  AddSongs("OLD", 2);
+  pc.Keys("\n");   // the box that says the store is full
+  DbLoadFile("HUGE.m3d");
+  EXPECT_EQ(TotalSongs, kSongStoreCapacity);
+  EXPECT_EQ(SongStoreGetPath(kSongStoreCapacity), Padded(PathOf("H", kSongStoreCapacity - 2), 100));
+  EXPECT_EQ(pc.DisplayLine(2), CentreText("14800 songs."));
+  EXPECT_EQ(pc.ScreenRow(1).find("Error"), std::string::npos);
+}
+
+TEST_F(DatabaseTest, AnEmptyDatabaseIsNeverWritten) {
+  pc.Keys("\n");
+  EXPECT_FALSE(DbWriteFile("E.m3d"));
+  EXPECT_EQ(pc.DisplayLine(1), CentreText("No songs!"));
+  EXPECT_FALSE(DosFileExists("C:\\DB\\E.m3d"));
+}
+
+TEST_F(DatabaseTest, AFileThatCannotBeCreatedLeavesTheOldOne) {
+  const std::string old = DbBytes("OLD", 4);
+  WriteDb("KEEP.m3d", old);
+  ASSERT_TRUE(DosMkDir("C:\\DB\\VELKDB.$$$"));   // the temporary file cannot be made
+  AddSongs("NEW", 9);
+  pc.Keys("\n");
+  EXPECT_FALSE(DbWriteFile("KEEP.m3d"));
+  EXPECT_EQ(ReadDos("C:\\DB\\KEEP.m3d"), old);
+}
+
+TEST_F(DatabaseTest, AMissingDatabaseFolderIsAMessageNotAFile) {
+  Start(5, "C:\\NODB\\");
+  AddSongs("NEW", 2);
+  pc.Keys("\n");
+  EXPECT_FALSE(DbWriteFile("X.m3d"));
+  EXPECT_NE(pc.DisplayLine(2).find("[OK]"), std::string::npos);
+  EXPECT_FALSE(pc.FileExists("NODB"));
+}
+
+TEST_F(DatabaseTest, AFileThatCannotBeReplacedStaysAsItWas) {
+  const std::string old = DbBytes("OLD", 4);
+  WriteDb("KEEP.m3d", old);
+  ASSERT_EQ(chmod(pc.HostPath("DB/KEEP.m3d").c_str(), 0444), 0);   // read-only
+  AddSongs("NEW", 9);
+  pc.Keys("\n");
+  EXPECT_FALSE(DbWriteFile("KEEP.m3d"));
+  EXPECT_EQ(ReadDos("C:\\DB\\KEEP.m3d"), old);
+  EXPECT_FALSE(DosFileExists("C:\\DB\\VELKDB.$$$"));
+}
+
+TEST_F(DatabaseTest, SaveAsOffersTheNameBeforeItsDot) {
+  AddSongs("R", 2);
+  FrontEndState.DatabaseName = "ROCK.m3d";
+  // One key turns the prompt to "no"; the keys end while it is still shown.
+  pc.Keys("x");
+  EXPECT_EQ(ExitCodeOf([] { DbSaveCommand(); }), 3);
+  EXPECT_EQ(pc.DisplayLine(1), Padded("Save as:ROCK", 20));
+  pc.Keys("\n");
+  DbSaveCommand();
+  EXPECT_EQ(pc.DisplayLine(1), Padded("Saving.", 20));
+  EXPECT_EQ(ReadDos("C:\\DB\\ROCK.m3d").size(), 600u);
+}
+
+TEST_F(DatabaseTest, ANameWithoutADotShowsSaveAsAlone) {
+  AddSongs("R", 1);
+  FrontEndState.DatabaseName = "PLAIN";
+  pc.Keys("x");
+  EXPECT_EQ(ExitCodeOf([] { DbSaveCommand(); }), 3);
+  EXPECT_EQ(pc.DisplayLine(1), Padded("Save as:", 20));
+}
+
+TEST_F(DatabaseTest, ATypedNameIsCutToEightCharacters) {
+  AddSongs("R", 3);
+  // "No" to "Save as:", then ABCDEFGHIJK in the entry and "*" to end it.
+  std::string keys = "x\n\n";
+  for (int k = 1; k < 11; ++k) keys += "6\n";
+  keys += std::string(12, '4') + "\n";
+  FrontEndState.DatabaseName = "ROCK.m3d";
+  pc.Keys(keys);
+  DbSaveCommand();
+  EXPECT_EQ(FrontEndState.DatabaseName, "ABCDEFGH.m3d");
+  EXPECT_EQ(ReadDos("C:\\DB\\ABCDEFGH.m3d").size(), 800u);
+  EXPECT_EQ(ReadDos("C:\\DB\\ROCK.m3d"), "<missing>");
+}
+
+TEST_F(DatabaseTest, ClearForgetsSongsAndName) {
+  AddSongs("C", 5);
+  FrontEndState.DatabaseName = "C.m3d";
+  pc.Keys("x\n");   // no
+  DbClearCommand();
+  EXPECT_EQ(TotalSongs, 5);
+  pc.Keys("\n\n");  // yes, then OK
+  DbClearCommand();
+  EXPECT_EQ(TotalSongs, 0);
+  EXPECT_EQ(FrontEndState.DatabaseName, "No Name");
+  EXPECT_EQ(pc.DisplayLine(1), Padded("Database Clear", 20));
+}
+
+TEST_F(DatabaseTest, LoadCommandListsTheFilesAndLoadsTheChosenOne) {
+  WriteDb("B(1).m3d", DbBytes("B", 3));   // "(" is allowed in a DOS name
+  pc.Keys("\n\n");   // the help box, then the first entry
+  DbLoadCommand();
+  EXPECT_EQ(TotalSongs, 3);
+  EXPECT_EQ(FrontEndState.DatabaseName, "B(1).m3d");
+  EXPECT_EQ(SongStoreGetPath(3), Padded(PathOf("B", 3), 100));
+}
+
+TEST_F(DatabaseTest, LoadCommandWithoutFiles) {
+  pc.Keys("\n\n");   // the help box, then OK
+  DbLoadCommand();
+  EXPECT_EQ(pc.DisplayLine(1), Padded("No Databases.", 20));
+  EXPECT_EQ(TotalSongs, 0);
+}
+
+TEST_F(DatabaseTest, LoadCommandExitLoadsNothing) {
+  WriteDb("A.m3d", DbBytes("A", 3));
+  pc.Keys("\n-");    // the help box, then the exit key
+  DbLoadCommand();
+  EXPECT_EQ(TotalSongs, 0);
+  EXPECT_EQ(FrontEndState.DatabaseName, "No Name");
+}
+
+}  // namespace
