@@ -10,9 +10,15 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
+#include "frontend/browser.h"
+#include "frontend/playlist.h"
 #include "frontend/shell.h"
 #include "frontend/widgets.h"
+#include "library/database.h"
 #include "library/genres.h"
+#include "library/scan.h"
+#include "library/search.h"
+#include "library/sort.h"
 #include "library/tag_list.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -37,6 +43,22 @@ void TagPlayOptions() { TagList(PlayOptionList, PlayOptionCount); }
 void SwitchHelpBoxes() { FrontEndState.HelpBoxes = !FrontEndState.HelpBoxes; }
 void SwitchUseGenres() { FrontEndState.UseGenres = !FrontEndState.UseGenres; }
 void TagGenreGroups() { TagList(GenreGroupList, GenreGroupCount); }
+void SearchArtist() { SearchCommand(1); }
+void SearchTitle() { SearchCommand(2); }
+void SearchAlbum() { SearchCommand(3); }
+void SortByArtist() { SongStoreSort(kSortArtist); }
+void SortByAlbum() { SongStoreSort(kSortAlbum); }
+void SortByTitle() { SongStoreSort(kSortTitle); }
+void SortByPath() { SongStoreSort(kSortPath); }
+
+void ClearPlaylistCommand() {
+  PlaylistClear();
+  LcdClear();
+  LcdWriteLine(1, "Playlist Cleared!");
+  LcdCursorOn();
+  Delay(500);
+  LcdCursorOff();
+}
 
 struct MenuCommandEntry {
   int16_t code;
@@ -47,10 +69,32 @@ struct MenuCommandEntry {
 
 constexpr MenuCommandEntry kMenuCommands[] = {
     {5, nullptr, nullptr, TagPlayOptions},
+    {20, nullptr, nullptr, DbInfoCommand},
+    {21, nullptr, nullptr, DatabaseBrowse},
+    {22, "This will add songs on disk to the database in memory.", nullptr, ScanAddCommand},
+    {23, "This will load a database on disk into memory.", nullptr, DbLoadCommand},
+    {24, "This saves all songs in memory to a database file (M3D).", nullptr, DbSaveCommand},
+    {25, "Clearing the database wipes out all songs in memory. All changes made to the database will be lost unless saved.",
+     nullptr, DbClearCommand},
+    {30, nullptr, nullptr, SearchArtist},
+    {31, nullptr, nullptr, SearchTitle},
+    {32, nullptr, nullptr, SearchAlbum},
+    {40, nullptr, nullptr, PlayPlaylist},
+    {41, nullptr, nullptr, PlaylistLoad},
+    {42, nullptr, nullptr, PlaylistReview},
+    {43, nullptr, nullptr, PlaylistSave},
+    {44, nullptr, nullptr, ClearPlaylistCommand},
+    {50, "All songs in the database will be sent to the playlist file VELKALL.M3U", nullptr, PlayAll},
+    {51, "This command plays all of the songs on a selected drive. No Database is needed.", nullptr, PlayDrive},
+    {60, nullptr, nullptr, PlayerStart},
     {80, nullptr, nullptr, SwitchHelpBoxes},
     {81, nullptr, nullptr, SwitchUseGenres},
     {82, "Tag the Genre Styles that you want to appear in searches.",
      "Use + to tag. Press Enter to Exit", TagGenreGroups},
+    {100, nullptr, nullptr, SortByArtist},
+    {101, nullptr, nullptr, SortByAlbum},
+    {102, nullptr, nullptr, SortByTitle},
+    {103, nullptr, nullptr, SortByPath},
 };
 
 // ---- Directives ---------------------------------------------------------------------

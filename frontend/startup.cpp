@@ -11,7 +11,12 @@
 #include "display/logo.h"
 #include "frontend/keys.h"
 #include "frontend/menu.h"
+#include "frontend/playlist.h"
+#include "library/database.h"
 #include "library/genres.h"
+#include "library/search.h"
+#include "library/song_store.h"
+#include "library/xms.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
@@ -52,6 +57,7 @@ void ShowStartLines() {
 bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
   FrontEndStateRecord& st = FrontEndState;
   exitCode = 0;
+  XmsReset();
   st.DatabaseName = "No Name";
   st.Verbose = args.size() > 1;
   st.HelpBoxes = true;
@@ -122,13 +128,14 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
   LcdWriteLine(1, "Init.");
 
   Progress("Init Phone Pad");
-  // the phone-pad search is set up here
+  PadInit();
   Progress("Clear Playlist");
-  // the playlist is emptied here
+  PlaylistClear();
   Progress("Init XMS");
-  // the XMS song store is set up here
+  SongStoreInit();
   Progress("loading songs");
-  // the song count is set to 0 and the database DatabaseName loaded here (unless it is "No Name")
+  TotalSongs = 0;
+  if (st.DatabaseName != "No Name") DbLoadFile(st.DatabaseName);
   Progress("done songs");
   LcdCursorOff();
 
@@ -153,7 +160,7 @@ void VelkShutDown() {
   LcdClear();
   LcdDisplayOff();
   LcdClose();
-  // the XMS song store is released here
+  SongStoreRelease();
   StateSave();
   ConWriteLine("VELK Exited.");
 }

@@ -63,7 +63,9 @@ void Locate(uint16_t n, uint16_t& q, uint16_t& s) {
 
 // The slot text of song n without its last character, after a page read;
 // false (with the console line) when the read fails.
-bool ReadSong(uint16_t n, const char* which, bool withTotal, std::string& text) {
+// The slot text of song n without its last character, in place in the
+// buffer (valid until the buffer changes).
+bool ReadSongView(uint16_t n, const char* which, bool withTotal, std::string_view& text) {
   uint16_t q, s;
   Locate(n, q, s);
   SongPageBytes();
@@ -73,10 +75,19 @@ bool ReadSong(uint16_t n, const char* which, bool withTotal, std::string& text) 
     ConWriteLine(line);
     return false;
   }
-  text.clear();
+  text = {};
   if (s == 0) return true;
-  text = SlotText(s);
-  if (!text.empty()) text.pop_back();
+  const uint8_t* p = Slot(s);
+  size_t length = p[0] > kSongRecordLength ? kSongRecordLength : p[0];
+  if (length > 0) --length;
+  text = std::string_view(reinterpret_cast<const char*>(p + 1), length);
+  return true;
+}
+
+bool ReadSong(uint16_t n, const char* which, bool withTotal, std::string& text) {
+  std::string_view view;
+  if (!ReadSongView(n, which, withTotal, view)) return false;
+  text.assign(view);
   return true;
 }
 
@@ -95,6 +106,13 @@ std::string SongStoreGetInfo(uint16_t n) {
   std::string text;
   if (!ReadSong(n, "getsonginfo", true, text)) return {};
   return text.size() > 100 ? text.substr(100) : std::string();
+}
+
+std::string_view SongStoreInfoView(uint16_t n) {
+  if (n > TotalSongs) return {};
+  std::string_view text;
+  if (!ReadSongView(n, "getsonginfo", true, text)) return {};
+  return text.size() > 100 ? text.substr(100) : std::string_view();
 }
 
 std::string SongStoreGetPath(uint16_t n) {

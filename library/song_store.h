@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -35,6 +36,9 @@ std::string SongRecordMake(const std::string& path, const std::string& info);
 
 // Characters 101-199 of song n; "" for 0 and for n beyond TotalSongs.
 std::string SongStoreGetInfo(uint16_t n);
+// SongStoreGetInfo without a copy: the text in place in the page buffer,
+// valid until the next operation of the store. For loops over every song.
+std::string_view SongStoreInfoView(uint16_t n);
 // Characters 1-100 of song n; "" for 0 and for n beyond TotalSongs.
 std::string SongStoreGetPath(uint16_t n);
 // Replaces song n (1..TotalSongs) with the 200 characters of `record`.

@@ -1147,7 +1147,7 @@ void DosReset() {
 
   for (Drive& d : gDrives.drive) d = Drive();
   std::string here;
-  if (!HostFsRealPath(".", here)) here = ".";
+  if (!HostFsRealPath(".", here)) here.assign(1, '.');
   const std::string& table = MachineSettings().drives;
   size_t i = 0;
   while (i < table.size()) {

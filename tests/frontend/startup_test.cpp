@@ -196,6 +196,8 @@ TEST_F(StartupTest, TheStartStateAndTheSavedStateOverIt) {
   pc.WriteFile("velk.ini", "1.49b2\r\nMy Songs\r\n0\r\n1\r\n0\r\n1\r\n");
   FrontEndState.QuitRequested = true;
   FrontEndState.Verbose = true;
+  // The saved database is not there: its message box is confirmed.
+  pc.Keys("\n");
   int code = 0;
   ASSERT_TRUE(VelkStartUp({}, code));
   EXPECT_FALSE(FrontEndState.Verbose);

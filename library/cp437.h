@@ -1,0 +1,25 @@
+// Tag texts from UTF-8 into code page 437, the character set of the song
+// database and of the displays.
+//
+// Vorbis comments and APEv2 values are UTF-8 by their standards. A character
+// that code page 437 has becomes its code; a Latin letter without a code page
+// 437 form folds to its plain letter (A with tilde to A, OE ligature to OE),
+// typographic quotes, dashes, spaces and the ellipsis fold to their plain
+// ASCII forms, combining accents are dropped, and everything else becomes
+// "?". Control characters become blanks, since the display takes codes 0 to 7
+// as its custom characters. A byte that does not start a valid UTF-8
+// sequence is read as Windows-1252 (what tag writers that ignore the
+// standard put there), so Latin-1 tags still read sensibly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The code page 437 text of the UTF-8 bytes, at most `max` characters long.
+std::string Utf8ToCp437(std::string_view utf8, size_t max);
+
+// The code page 437 form of one Unicode character: the number of bytes put
+// in `out` (1 to 3), or 0 when the character is dropped.
+size_t Cp437FromCodePoint(uint32_t cp, char out[3]);

@@ -1,0 +1,396 @@
+// Drive and folder scanning. Each folder is read with one directory search
+// into a list of its audio files and subfolders; counting, adding and the
+// folder browser then work from that list. Taking the files of a character
+// of ScanNameOrder from the list in the order the search gave them is what
+// one search per character would give, at a fraction of the searches, and no
+// search stays open while the walk goes down into a subfolder.
+#include "library/scan.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "config/front_end_state.h"
+#include "config/settings.h"
+#include "config/short_string.h"
+#include "display/lcd.h"
+#include "frontend/keys.h"
+#include "frontend/widgets.h"
+#include "library/database.h"
+#include "library/song_store.h"
+#include "library/tag_read.h"
+#include "library/xms.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+
+const char* const AudioExtensions[kAudioExtensionCount] = {
+    ".MP3", ".MP2", ".APE", ".WAV", ".AC3", ".MPC", ".AAC", ".OGG", ".FLA",
+};
+
+namespace {
+
+// The path field of a song record; a longer path would be stored cut.
+constexpr size_t kPathMax = 100;
+constexpr size_t kBrowserTextMax = 40;
+constexpr char kBlankEntry[] = "        ";
+// Normal, read-only and archive files (21h) and folders (10h) in one search;
+// hidden and system entries are not returned.
+constexpr uint8_t kScanAttr = kAttrArchive | kAttrReadOnly | kAttrDirectory;
+
+struct FolderEntry {
+  std::string name;
+  bool folder;
+};
+
+// The audio files and the subfolders (not beginning with ".") of `path`, in
+// the order the directory search returns them.
+std::vector<FolderEntry> ScanReadFolder(const std::string& path) {
+  std::vector<FolderEntry> entries;
+  DosSearchRec rec;
+  bool found = DosFindFirst(path + "*.*", kScanAttr, rec);
+  while (found) {
+    if (rec.attr & kAttrDirectory) {
+      if (!rec.name.empty() && rec.name[0] != '.') entries.push_back({rec.name, true});
+    } else if (ScanIsAudioName(rec.name)) {
+      entries.push_back({rec.name, false});
+    }
+    found = DosFindNext(rec);
+  }
+  return entries;
+}
+
+// Whether a path fits the record; a folder path too long for any file name
+// is not gone into either.
+bool PathFits(const std::string& path) { return path.size() <= kPathMax; }
+
+// The own audio files of `path` and those of the whole tree below it, in one
+// walk (16 bits each, wrapping as DOS counts).
+void ScanCountPair(const std::string& path, uint16_t& own, uint16_t& all) {
+  own = 0;
+  all = 0;
+  const std::vector<FolderEntry> entries = ScanReadFolder(path);
+  for (const FolderEntry& e : entries) {
+    if (!e.folder && PathFits(path + e.name)) ++own;
+  }
+  all = own;
+  for (const FolderEntry& e : entries) {
+    const std::string sub = path + e.name + "\\";
+    if (!e.folder || !PathFits(sub)) continue;
+    uint16_t subOwn, subAll;
+    ScanCountPair(sub, subOwn, subAll);
+    all = uint16_t(all + subAll);
+  }
+}
+
+// ---- Adding ------------------------------------------------------------------------
+
+// Set when the store refused a song: the walk stops.
+bool ScanStoreFull = false;
+
+void ScanAddSong(const std::string& path) {
+  if (!PathFits(path)) return;
+  if (SongStoreFull()) {
+    ScanStoreFull = true;
+    return;
+  }
+  TotalSongs = uint16_t(TotalSongs + 1);
+  std::string info = TagRead(path);
+  if (info == kNoTag) info = Settings.ChoiceNo + " ID3 Tag-" + path;
+  if (!SongStoreAppend(SongRecordMake(path, info))) ScanStoreFull = true;
+}
+
+void ScanAddTree(const std::string& path, bool recurse) {
+  const std::vector<FolderEntry> entries = ScanReadFolder(path);
+  for (const char* c = kScanNameOrder; *c != '\0'; ++c) {
+    for (const FolderEntry& e : entries) {
+      if (e.folder || e.name[0] != *c) continue;
+      ScanAddSong(path + e.name);
+      if (ScanStoreFull) return;
+    }
+  }
+  if (!recurse) return;
+  for (const char* c = kScanNameOrder; *c != '\0'; ++c) {
+    for (const FolderEntry& e : entries) {
+      if (!e.folder || e.name[0] != *c) continue;
+      const std::string sub = path + e.name + "\\";
+      if (!PathFits(sub)) continue;
+      ScanAddTree(sub, true);
+      if (ScanStoreFull) return;
+    }
+  }
+}
+
+// ---- Drives -------------------------------------------------------------------------
+
+// The current drive and folder, as a path to change back to (C:\MUSIC).
+std::string CurrentDirectory() {
+  const char letter = char('A' + DosGetDrive());
+  return std::string(1, letter) + ":\\" + DosGetCurDir(0);
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// Changes the current folder and, for a path with a drive letter, the
+// current drive, as changing directory does for a DOS program.
+bool ChangeDirectory(const std::string& path) {
+  if (!DosChDir(path)) return false;
+  if (path.size() >= 2 && path[1] == ':') DosSelectDisk(uint8_t(Upper(path[0]) - 'A'));
+  return true;
+}
+
+std::string DriveRoot(char letter) { return std::string(1, letter) + ":\\"; }
+
+// The last drive letter offered: letter number DosDriveCount() (A = 1).
+char LastDriveLetter() { return char('A' + std::min<int>(DosDriveCount(), 26) - 1); }
+
+// ---- The browser ---------------------------------------------------------------------
+
+struct BrowserRecord {
+  std::vector<std::string> list;    // the entries shown, 40 characters each
+  std::vector<std::string> names;   // the folder of each folder entry
+  uint16_t count = 0;               // entries that can be chosen
+  uint16_t cursor = 1;
+  std::string current;              // "" while the drives are shown
+  std::string previous;
+};
+
+void BrowserAdd(BrowserRecord& b, const std::string& text, const std::string& name) {
+  if (b.count >= kListMaxEntries) return;
+  const std::string entry = Cut(text, kBrowserTextMax);
+  if (b.count < b.list.size()) {
+    b.list[b.count] = entry;
+  } else {
+    b.list.push_back(entry);
+  }
+  b.names.resize(b.count);
+  b.names.push_back(name);
+  ++b.count;
+}
+
+// The window of LcdLines entries from the cursor on, held at the last
+// entries near the end; ">" marks the cursor entry.
+void BrowserDraw(const BrowserRecord& b) {
+  LcdClear();
+  // A folder without subfolders shows its two blank entries.
+  const int n = b.count == 0 ? int(b.list.size()) : b.count;
+  const int lines = LcdLines;
+  int top = b.cursor;
+  if (n >= lines && b.cursor > n - lines + 1) top = n - lines + 1;
+  for (int k = 1; k <= lines; ++k) {
+    const int entry = top + k - 1;
+    if (entry >= 1 && entry <= n) {
+      LcdWriteLine(uint8_t(k), (entry == b.cursor ? ">" : " ") + b.list[size_t(entry - 1)]);
+    } else {
+      LcdWriteLine(uint8_t(k), Spaces(LcdLength));
+    }
+  }
+}
+
+void BrowserShowDrives(BrowserRecord& b) {
+  LcdClear();
+  LcdWriteLine(1, CentreInLine("Scanning"));
+  LcdWriteLine(2, CentreInLine("Drives..."));
+  b.list.clear();
+  b.names.clear();
+  b.count = 0;
+  const std::string here = CurrentDirectory();
+  const char last = LastDriveLetter();
+  for (char letter = 'C'; letter <= last; ++letter) {
+    const std::string root = DriveRoot(letter);
+    if (!ChangeDirectory(root)) continue;
+    uint16_t own, all;
+    ScanCountPair(root, own, all);
+    BrowserAdd(b, std::string(1, letter) + " drive (" + IntToText(all) + ")", root);
+  }
+  ChangeDirectory(here);
+  BrowserAdd(b, "Exit", "");
+  b.cursor = 1;
+  BrowserDraw(b);
+}
+
+void BrowserShowFolders(BrowserRecord& b) {
+  LcdClear();
+  LcdCursorOff();
+  LcdWriteLine(1, Settings.Loading + "...");
+  Delay(200);
+  b.list.assign(2, kBlankEntry);
+  b.names.clear();
+  b.count = 0;
+  b.cursor = 1;
+  const std::vector<FolderEntry> entries = ScanReadFolder(b.current);
+  for (const char* c = kScanNameOrder; *c != '\0'; ++c) {
+    for (const FolderEntry& e : entries) {
+      if (!e.folder || e.name[0] != *c) continue;
+      const std::string f = b.current + e.name + "\\";
+      uint16_t own = 0, all = 0;
+      if (PathFits(f)) ScanCountPair(f, own, all);
+      BrowserAdd(b, e.name + "(" + IntToText(own) + "/" + IntToText(all) + ")", e.name);
+    }
+  }
+  BrowserDraw(b);
+}
+
+// Whether a folder has a subfolder to go into.
+bool HasSubfolder(const std::string& folder) {
+  for (const FolderEntry& e : ScanReadFolder(folder))
+    if (e.folder) return true;
+  return false;
+}
+
+}  // namespace
+
+bool ScanIsAudioName(const std::string& name) {
+  if (name.size() < 4) return false;
+  const std::string ext = name.substr(name.size() - 4);
+  for (const char* a : AudioExtensions)
+    if (ext == a) return true;
+  return false;
+}
+
+uint16_t ScanCountSongs(const std::string& path, bool recurse) {
+  uint16_t own, all;
+  if (!recurse) {
+    own = 0;
+    for (const FolderEntry& e : ScanReadFolder(path))
+      if (!e.folder && PathFits(path + e.name)) ++own;
+    return own;
+  }
+  ScanCountPair(path, own, all);
+  return all;
+}
+
+void ScanAddFolder(const std::string& path, bool recurse) {
+  ScanStoreFull = false;
+  ScanAddTree(path, recurse);
+  if (ScanStoreFull) SongStoreFullMessage();
+  ScanStoreFull = false;
+}
+
+uint8_t DosDriveCount() { return DosSelectDisk(DosGetDrive()); }
+
+std::string ScanChooseFolder() {
+  const SettingsRecord& s = Settings;
+  BrowserRecord b;
+  b.list.reserve(kListMaxEntries);
+  bool showDrives = true;
+  bool showFolders = false;
+  uint8_t key = 0;
+  do {
+    if (showDrives) {
+      BrowserShowDrives(b);
+      showDrives = false;
+    }
+    if (showFolders) {
+      BrowserShowFolders(b);
+      showFolders = false;
+    }
+    const bool onDrives = b.current.empty();
+    key = 0;
+    // A script digit chooses that entry at once; one beyond the list is no
+    // choice here and stays in the script. Another script key stands for a
+    // key press unless a real key waits.
+    if (!ScriptEmpty()) {
+      const uint8_t c = uint8_t(Upper(char(ScriptPeek())));
+      if (c >= '1' && c <= '9') {
+        if (c - '0' <= b.count) {
+          ScriptAdvance();
+          b.cursor = uint16_t(c - '0');
+          key = s.EnterChar;
+          continue;
+        }
+      } else {
+        key = c;
+      }
+    }
+    if (KeyWaiting()) key = KeyRead();
+    if (key == s.UpChar && b.cursor > 1) {
+      --b.cursor;
+      BrowserDraw(b);
+    } else if (key == s.DownChar && b.cursor < b.count) {
+      ++b.cursor;
+      BrowserDraw(b);
+    } else if (key == s.LeftChar) {
+      b.current = b.previous;
+      if (b.current.empty()) {
+        showDrives = true;
+      } else {
+        showFolders = true;
+      }
+    } else if (key == s.RightChar && b.count > 0) {
+      if (onDrives) {
+        // "Exit" is no drive.
+        if (b.cursor < b.count) {
+          b.previous.clear();
+          b.current = b.names[b.cursor - 1];
+          showFolders = true;
+        }
+      } else {
+        const std::string f = b.current + b.names[b.cursor - 1] + "\\";
+        if (HasSubfolder(f)) {
+          b.previous = b.current;
+          b.current = f;
+          showFolders = true;
+        }
+      }
+    }
+    Delay(10);
+  } while (key != s.EnterChar && key != s.ExitChar);
+
+  if (key == s.EnterChar) {
+    if (b.current.empty()) {
+      if (b.cursor >= b.count) {
+        key = s.ExitChar;
+      } else {
+        b.current = b.names[b.cursor - 1];
+      }
+    } else if (b.count > 0) {
+      b.current += b.names[b.cursor - 1] + "\\";
+    }
+    // Enter on a folder without subfolders chooses that folder itself.
+  }
+  if (key == s.ExitChar) b.current.clear();
+  return b.current;
+}
+
+void ScanAddCommand() {
+  LcdClear();
+  const std::string folder = ScanChooseFolder();
+  if (folder.empty()) return;
+  LcdClear();
+  LcdWriteLine(1, Settings.Loading + "...");
+  uint16_t without, with;
+  ScanCountPair(folder, without, with);
+  HelpBox("Choose if you want to recurse folders.", LcdLines);
+  HelpBox("Doing so will add " + IntToText(with) + " songs, while " + IntToText(without) + " songs without.",
+          LcdLines);
+  LcdClear();
+  LcdWriteLine(1, CentreText("Add subfolders?"));
+  const bool recurse = AskYesNo(2);
+  LcdClear();
+  LcdWriteLine(1, "Adding " + IntToText(recurse ? with : without) + " files.");
+  SongStoreReloadLastPage();
+  ScanAddFolder(folder, recurse);
+  SongStoreFlushPage();
+  LcdClear();
+  LcdWriteLine(1, "Save changes?");
+  if (AskYesNo(2)) DbSaveCommand();
+}
+
+std::string DriveChoose() {
+  std::vector<std::string> list;
+  list.reserve(kListMaxEntries);
+  const std::string here = CurrentDirectory();
+  const char last = LastDriveLetter();
+  for (char letter = 'C'; letter <= last; ++letter) {
+    if (ChangeDirectory(DriveRoot(letter))) {
+      list.push_back(std::string(1, letter) + " drive");
+    } else {
+      ChangeDirectory(here);
+    }
+  }
+  ChangeDirectory(here);
+  list.push_back("Exit");
+  const uint16_t count = uint16_t(list.size());
+  const uint16_t choice = ListChoose(list, count);
+  if (choice == 0 || choice == count) return "0";
+  return DriveRoot(list[choice - 1][0]);
+}

@@ -1,0 +1,194 @@
+// Phone-pad search: the digit entry with its live counts, the search over
+// every song behind a progress bar, and the match of digits against a field.
+//
+// A search over the whole database reads every song's info text, so the
+// per-song test works on views of that text and a small stack buffer: no
+// text is built for a song that is passed over.
+#include "library/search.h"
+
+#include "config/front_end_state.h"
+#include "config/settings.h"
+#include "display/lcd.h"
+#include "frontend/browser.h"
+#include "frontend/keys.h"
+#include "frontend/widgets.h"
+#include "library/genres.h"
+#include "library/song_store.h"
+#include "platform/console.h"
+
+std::string PadLetters[10];
+SongListEntry SearchResults[kSongListMax];
+uint16_t SearchResultCount = 0;
+SongListEntry FirstDigitResults[kSongListMax];
+uint16_t FirstDigitResultCount = 0;
+uint8_t SearchKind = kSearchArtist;
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kEscape = 27;
+// The longest text a field can be (a ShortString); the match never looks
+// further than the digits typed, which are fewer.
+constexpr size_t kFieldMax = 255;
+
+void EmptyList(SongListEntry* list) {
+  for (uint16_t i = 0; i < kSongListMax; ++i) list[i] = SongListEntry();
+}
+
+std::string_view AfterDash(std::string_view t) {
+  const size_t dash = t.find('-');
+  return dash == std::string_view::npos ? t : t.substr(dash + 1);
+}
+
+std::string_view BeforeDash(std::string_view t) { return t.substr(0, t.find('-')); }
+
+// Field k of an info text, split at the "-" as SongInfoField splits it. Its
+// clean-up (trailing blanks cut, "_" made blanks) is left to the caller,
+// which drops blanks and "_" alike: neither moves a "-".
+std::string_view FieldView(std::string_view info, uint8_t k) {
+  switch (k) {
+    case kSearchArtist:
+      return BeforeDash(info);
+    case kSearchTitle:
+      return BeforeDash(AfterDash(info));
+    case kSearchAlbum: {
+      // The album needs a "-" after it: ARTIST-TITLE has none.
+      const std::string_view v = AfterDash(AfterDash(info));
+      const size_t dash = v.find('-');
+      return dash == std::string_view::npos ? std::string_view() : v.substr(0, dash);
+    }
+    default:
+      return {};
+  }
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+void PadInit() {
+  static const char* const kLetters[10] = {"0",   "1",   "ABC2",  "DEF3", "GHI4",
+                                           "JKL5", "MNO6", "PQRS7", "TUV8", "WXYZ9"};
+  for (int d = 0; d < 10; ++d) PadLetters[d] = kLetters[d];
+}
+
+bool PadMatch(std::string_view digits, std::string_view text) {
+  size_t t = 0;
+  for (const char digit : digits) {
+    while (t < text.size() && (text[t] == ' ' || text[t] == '\'')) ++t;
+    if (t == text.size()) return false;          // fewer characters than digits
+    if (digit < '0' || digit > '9') return false;
+    const char c = Upper(text[t++]);
+    if (std::string_view(PadLetters[digit - '0']).find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool SearchSongPasses(uint8_t kind, std::string_view digits, std::string_view info) {
+  // The field upper-cased without its blanks; a "_" in a tag stands for a blank.
+  const std::string_view field = FieldView(info, kind);
+  char cleaned[kFieldMax];
+  size_t n = 0;
+  for (size_t i = 0; i < field.size() && n < kFieldMax; ++i)
+    if (field[i] != ' ' && field[i] != '_') cleaned[n++] = Upper(field[i]);
+  if (n < 2) return false;
+  if (!PadMatch(digits, std::string_view(cleaned, n))) return false;
+  // The filter wants the text as a string: made only for a match, and only
+  // while the filter is on.
+  return !FrontEndState.UseGenres || GenreAllowed(std::string(info));
+}
+
+void SearchSongs(uint8_t kind, const std::string& digits, SongListEntry* list, uint16_t& count) {
+  EmptyList(list);
+  uint16_t k = 0;
+  const int16_t perMark = Settings.SearchBarCount;
+  // A count of 0 means no bar; a negative one is taken the same way.
+  const bool bar = perMark > 0;
+  if (bar) {
+    std::string frame(TotalSongs / perMark + 2, ' ');
+    frame.front() = '[';
+    frame.back() = ']';
+    LcdWriteLine(Settings.SearchBarLine, frame);
+    LcdGotoXY(Settings.SearchBarLine, 2);
+  }
+  const uint16_t total = TotalSongs;
+  for (uint16_t j = 1; j <= total && j != 0; ++j) {
+    if (bar && j % perMark == 0) LcdWriteText(".");
+    // Read in place: the store moves a page only when the next one is due.
+    if (!SearchSongPasses(kind, digits, SongStoreInfoView(j))) continue;
+    if (k < kSongListMax) list[k++].song = j;   // further matches are dropped
+  }
+  count = k;
+}
+
+std::string PadEntry(uint8_t line, uint8_t column) {
+  // The characters of the digits 1..9 and 0, in that order: a character
+  // configured for two digits stands for the first of them.
+  char valid[10];
+  for (int i = 0; i < 9; ++i) valid[i] = char(Settings.PadDigit[i + 1]);
+  valid[9] = char(Settings.PadDigit[0]);
+
+  std::string digits;
+  uint8_t n = 0;
+  LcdCursorOn();
+  uint8_t key = 0;
+  do {
+    while (!KeyWaiting()) {
+    }
+    key = KeyRead();
+    if (key == kEscape) key = Settings.ExitChar;
+
+    int found = -1;
+    for (int i = 0; i < 10 && found < 0; ++i)
+      if (uint8_t(valid[i]) == key) found = i;
+    if (found >= 0) {
+      const char digit = char('0' + (found + 1) % 10);
+      key = uint8_t(digit);
+      digits += digit;
+      n = uint8_t(n + 1);
+      LcdGotoXY(2, 13);
+      LcdWriteText(PadLetters[digit - '0'] + " ");
+      LcdGotoXY(line, uint8_t(column + n - 1));
+      LcdWriteChar(uint8_t(digit));
+      ConWrite(std::string(1, digit));
+      uint16_t shown = 0;
+      if (digits.size() == 1) {
+        SearchSongs(SearchKind, digits, FirstDigitResults, FirstDigitResultCount);
+        shown = FirstDigitResultCount;
+      } else {
+        for (uint16_t i = 0; i < FirstDigitResultCount && i < kSongListMax; ++i)
+          if (SearchSongPasses(SearchKind, digits, SongStoreGetInfo(FirstDigitResults[i].song)))
+            shown = uint16_t(shown + 1);
+      }
+      LcdWriteLine(2, IntToText(shown) + " results. ");
+      LcdGotoXY(1, uint8_t(column + n));
+    }
+    if ((key == Settings.ExitChar || key == '0') && n > 0) {
+      n = uint8_t(n - 1);
+      LcdWriteLine(2, std::string(16, ' '));
+      LcdGotoXY(line, uint8_t(column + n));
+      LcdWriteChar(' ');
+      LcdGotoXY(line, uint8_t(column + n));
+      digits.resize(n);
+      LcdCursorOn();
+    }
+  } while (key != kCarriageReturn);
+  if (n == 0) FirstDigitResultCount = 0;
+  LcdClear();
+  LcdCursorOff();
+  return digits;
+}
+
+void SearchCommand(uint8_t kind) {
+  SearchKind = kind;
+  EmptyList(SearchResults);
+  SearchResultCount = 0;
+  LcdClear();
+  const std::string& word = kind == kSearchTitle ? Settings.Song : kind == kSearchAlbum ? Settings.Album : Settings.Artist;
+  LcdWriteLine(1, word + ":");
+  const std::string digits = PadEntry(1, uint8_t(word.size() + 2));
+  LcdClear();
+  LcdWriteLine(1, Settings.Loading + "...");
+  SearchSongs(kind, digits, SearchResults, SearchResultCount);
+  if (SearchResultCount > 0) SongListBrowse(SearchResults, SearchResultCount);
+}

@@ -1,0 +1,359 @@
+// Phone-pad search: the match of digits against a field, the per-song test
+// over the fields of an info text, the search over the song store with its
+// 300-result cap, genre filter and progress bar, the digit entry with its
+// live counts and deletes, and the search commands.
+#include "library/search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "config/front_end_state.h"
+#include "config/genre_lists.h"
+#include "config/settings.h"
+#include "display/lcd.h"
+#include "frontend/widgets.h"
+#include "library/genres.h"
+#include "library/song_info.h"
+#include "library/song_store.h"
+#include "library/xms.h"
+#include "tests/support/front_end_start.h"
+
+namespace {
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartFrontEnd(pc, "");
+    XmsReset();
+    SongStoreInit();
+    TotalSongs = 0;
+    PadInit();
+    Settings.SearchBarCount = 0;
+  }
+
+  // One run of appends of the given info texts.
+  void AddSongs(const std::vector<std::string>& infos) {
+    SongStoreReloadLastPage();
+    for (const std::string& info : infos) {
+      TotalSongs = uint16_t(TotalSongs + 1);
+      ASSERT_TRUE(SongStoreAppend(SongRecordMake("C:\\M\\S" + std::to_string(TotalSongs) + ".MP3", info)));
+    }
+    SongStoreFlushPage();
+  }
+
+  // The song numbers of the first `count` entries of a list.
+  static std::vector<uint16_t> Songs(const SongListEntry* list, uint16_t count) {
+    std::vector<uint16_t> songs;
+    for (uint16_t i = 0; i < count; ++i) songs.push_back(list[i].song);
+    return songs;
+  }
+
+  std::vector<uint16_t> Search(uint8_t kind, const std::string& digits) {
+    SongListEntry list[kSongListMax];
+    uint16_t count = 0;
+    SearchSongs(kind, digits, list, count);
+    return Songs(list, count);
+  }
+
+  // PadEntry at (1, 9) under "Artist:" with these keys; the keys running
+  // out ends it from inside, which leaves the display as it was then.
+  std::string Entry(const std::string& keys, bool& returned) {
+    LcdClear();
+    LcdWriteLine(1, "Artist:");
+    pc.Keys(keys);
+    std::string digits;
+    returned = ExitCodeOf([&] { digits = PadEntry(1, 9); }) == -1;
+    return digits;
+  }
+
+  SimPc pc;
+};
+
+TEST_F(SearchTest, PadMatchIsAPrefixMatchOverTheKeys) {
+  struct Case {
+    const char* digits;
+    const char* text;
+    bool match;
+  } cases[] = {
+      {"7625", "ROCK", true},
+      {"7625", "rock and roll", true},       // upper-cased, longer text
+      {"7625", "  RO CK", true},             // blanks left out anywhere
+      {"76256", "ROCK'N ROLL", true},        // the apostrophe left out
+      {"7625", "ROC", false},                // fewer characters than digits
+      {"7625", "ROCX", false},
+      {"2", "'A", true},
+      {"2", "''", false},                    // nothing left to match
+      {"", "", true},                        // no digits match everything
+      {"", "#?!", true},
+      {"2", "2", true},                      // digits match themselves
+      {"1", "1", true},
+      {"0", "0", true},
+      {"1", "A", false},                     // 0 and 1 carry no letters
+      {"0", "O", false},
+      {"23", "A.D", false},                  // punctuation ends the match
+      {"2", "\x8E", false},                  // accented letters lie on no key
+      {"9999", "wxyz", true},
+      {"7777", "PQRS", true},
+      {"7", "T", false},
+      {"2a", "AB", false},                   // a non-digit matches nothing
+  };
+  for (const Case& c : cases) EXPECT_EQ(PadMatch(c.digits, c.text), c.match) << c.digits << " / " << c.text;
+}
+
+TEST_F(SearchTest, PadMatchBeforeTheLettersAreSetMatchesOnlyNoDigits) {
+  for (std::string& letters : PadLetters) letters.clear();
+  EXPECT_FALSE(PadMatch("2", "A"));
+  EXPECT_TRUE(PadMatch("", "A"));
+}
+
+// The per-song test must take each field exactly as SongInfoField gives it,
+// then drop blanks (a "_" in a tag is a blank) and upper-case it.
+TEST_F(SearchTest, SongTestAgreesWithTheFieldsOfTheInfoText) {
+  const std::vector<std::string> infos = {
+      "ROCK-TITLE-ALBUM-17",
+      "A-BC-DE-1",                              // artist of one character
+      "A B-C D-E F-1",                          // two after the blank goes
+      "a_b-c_d-e_f-1",                          // "_" counts as a blank
+      "ARTIST-TITLE",                           // no album without a "-" after it
+      "NODASH",                                 // the whole text is artist and title
+      "No ID3 Tag-C:\\MY-MUSIC\\X.MP3",         // untagged, a "-" in the path
+      "-TITLE-ALBUM-2",                         // empty artist
+      "AB--CD-3",                               // empty title
+      "  AD  -  BE -  CF  -   ",
+      "Rock'n Roll-Don't-Ain't-5",
+      std::string(99, 'M'),
+      "",
+  };
+  const char* digits[] = {"", "2", "23", "62", "762", "2233", "666666"};
+  for (const std::string& info : infos)
+    for (uint8_t kind = 1; kind <= 3; ++kind)
+      for (const char* d : digits) {
+        const std::string cleaned = RemoveChar(UpperCase(SongInfoField(info, kind)), ' ');
+        const bool expected = cleaned.size() >= 2 && PadMatch(d, cleaned);
+        EXPECT_EQ(SearchSongPasses(kind, d, info), expected) << info << " kind " << int(kind) << " digits " << d;
+      }
+}
+
+TEST_F(SearchTest, SearchFindsTheFieldOfTheKindInSongOrder) {
+  AddSongs({
+      "ROCKERS-PAST-OLD-1",      // 1
+      "hh-ROCK-ROCK-1",          // 2: title and album, not artist
+      " rock-X-Y-1",             // 3: a blank first, any case
+      "ROCK'N ROLL-T-A-1",       // 4
+      "R-O-C-1",                 // 5: one character
+      "PQ-RO CK-NOTHING",        // 6: title with a blank, no album
+  });
+  EXPECT_EQ(Search(kSearchArtist, "7625"), (std::vector<uint16_t>{1, 3, 4}));
+  EXPECT_EQ(Search(kSearchArtist, "76256"), (std::vector<uint16_t>{4}));
+  EXPECT_EQ(Search(kSearchTitle, "7625"), (std::vector<uint16_t>{2, 6}));
+  EXPECT_EQ(Search(kSearchAlbum, "7625"), (std::vector<uint16_t>{2}));
+  EXPECT_EQ(Search(kSearchArtist, "7"), (std::vector<uint16_t>{1, 3, 4, 6}));   // "R" alone is never a result
+  EXPECT_EQ(Search(kSearchArtist, ""), (std::vector<uint16_t>{1, 2, 3, 4, 6}));
+  EXPECT_EQ(Search(kSearchArtist, "99"), (std::vector<uint16_t>{}));
+}
+
+// The search reads most songs straight from the page buffer: across pages,
+// a last page part filled, and a replaced record, it must find exactly the
+// songs that reading every info text through the store finds.
+TEST_F(SearchTest, SearchAgreesWithReadingEveryInfoTextThroughTheStore) {
+  std::vector<std::string> infos;
+  const char* artists[] = {"ADA", "BOB", "CAT", "DAN", "EVE", "a_b", "X"};
+  for (int n = 1; n <= 530; ++n)
+    infos.push_back(std::string(artists[n % 7]) + " " + std::to_string(n) + "-T" + std::to_string(n % 13) + "-A-1");
+  AddSongs(infos);
+  SongStoreSetRecord(401, SongRecordMake("C:\\X.MP3", "CAB-T-A-1"));
+  SongStoreSetRecord(199, SongRecordMake("C:\\X.MP3", std::string(150, 'C')));
+  for (const char* digits : {"2", "22", "222", "3", "8", "21", "2312", ""}) {
+    std::vector<uint16_t> expected;
+    for (uint16_t j = 1; j <= TotalSongs && expected.size() < 300; ++j)
+      if (SearchSongPasses(kSearchArtist, digits, SongStoreGetInfo(j))) expected.push_back(j);
+    EXPECT_EQ(Search(kSearchArtist, digits), expected) << digits;
+  }
+  const std::vector<uint16_t> replaced = Search(kSearchArtist, "222");
+  EXPECT_NE(std::find(replaced.begin(), replaced.end(), 199), replaced.end());
+  EXPECT_NE(std::find(replaced.begin(), replaced.end(), 401), replaced.end());
+}
+
+TEST_F(SearchTest, MoreThan300MatchesGiveTheFirst300AndEmptyTheRestOfTheList) {
+  std::vector<std::string> infos;
+  for (int n = 1; n <= 700; ++n) infos.push_back(n % 2 ? "BEE " + std::to_string(n) + "-T-A-1" : "ZED-T-A-1");
+  AddSongs(infos);
+  SongListEntry list[kSongListMax];
+  for (SongListEntry& e : list) e = {9999, 1};
+  uint16_t count = 7;
+  SearchSongs(kSearchArtist, "23", list, count);
+  ASSERT_EQ(count, 300);
+  for (uint16_t i = 0; i < 300; ++i) {
+    ASSERT_EQ(list[i].song, 2 * i + 1) << i;
+    ASSERT_EQ(list[i].tagged, 0) << i;
+  }
+  // No match leaves every entry empty.
+  for (SongListEntry& e : list) e = {9999, 1};
+  SearchSongs(kSearchArtist, "22", list, count);
+  EXPECT_EQ(count, 0);
+  for (const SongListEntry& e : list) ASSERT_EQ(e.song, 0);
+}
+
+TEST_F(SearchTest, TheGenreFilterDropsSongsOutsideTheTaggedGroups) {
+  AddSongs({"ROCK-A-B-17", "ROCK-A-B-8", "ROCK-A-B", "ROCK-A-B-17"});
+  GenreGroupCount = 2;
+  GenreGroupList[0] = {"Rock", "\x11", true};
+  GenreGroupList[1] = {"Jazz", "\x08", false};
+  FrontEndState.UseGenres = false;
+  EXPECT_EQ(Search(kSearchArtist, "76"), (std::vector<uint16_t>{1, 2, 3, 4}));
+  FrontEndState.UseGenres = true;
+  EXPECT_EQ(Search(kSearchArtist, "76"), (std::vector<uint16_t>{1, 4}));
+  EXPECT_EQ(Search(kSearchArtist, ""), (std::vector<uint16_t>{1, 4}));
+  GenreGroupList[0].tagged = false;
+  EXPECT_EQ(Search(kSearchArtist, "76"), (std::vector<uint16_t>{}));
+}
+
+TEST_F(SearchTest, TheProgressBarHasOneMarkPerSearchBarCountSongs) {
+  struct Case {
+    int16_t perMark;
+    int songs;
+    std::string line3;
+  } cases[] = {
+      {100, 99, "[]xxxxxxxxxxxxxxxxxx"},
+      {100, 200, "[..]xxxxxxxxxxxxxxxx"},
+      {100, 250, "[..]xxxxxxxxxxxxxxxx"},
+      {50, 300, "[......]xxxxxxxxxxxx"},
+      {0, 300, "xxxxxxxxxxxxxxxxxxxx"},   // no bar at all
+      {-5, 300, "xxxxxxxxxxxxxxxxxxxx"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> more;
+    for (int n = TotalSongs; n < c.songs; ++n) more.push_back("ARTIST-T-A-1");
+    AddSongs(more);
+    ASSERT_EQ(TotalSongs, c.songs);
+    Settings.SearchBarCount = c.perMark;
+    Settings.SearchBarLine = 3;
+    LcdWriteLine(3, std::string(20, 'x'));
+    Search(kSearchArtist, "2");
+    EXPECT_EQ(pc.DisplayLine(3), c.line3) << c.perMark << " " << c.songs;
+  }
+}
+
+TEST_F(SearchTest, EntryShowsTheLettersTheDigitsAndTheLiveCount) {
+  AddSongs({"ROCKERS-T-A-1", "ROLLING-T-A-1", "PINK-T-A-1", "SAM-T-A-1", "ROCK'N ROLL-T-A-1"});
+  struct Case {
+    const char* keys;
+    std::string line1, line2;
+  } cases[] = {
+      {"7", "Artist: 7", "5 results.  PQRS7"},
+      {"76", "Artist: 76", "3 results.  MNO6"},
+      {"762", "Artist: 762", "2 results.  ABC2"},
+      {"7625", "Artist: 7625", "2 results.  JKL5"},
+      {"76256", "Artist: 76256", "1 results.  MNO6"},
+      {"769", "Artist: 769", "0 results.  WXYZ9"},
+  };
+  for (const Case& c : cases) {
+    bool returned = true;
+    Entry(c.keys, returned);
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(pc.DisplayLine(1), Padded(c.line1, 20)) << c.keys;
+    EXPECT_EQ(pc.DisplayLine(2), Padded(c.line2, 20)) << c.keys;
+  }
+}
+
+TEST_F(SearchTest, LaterDigitsCountOnlyAmongTheFirstDigitsResults) {
+  std::vector<std::string> infos(300, "SOS-T-A-1");
+  for (int n = 0; n < 5; ++n) infos.push_back("SAM-T-A-1");
+  AddSongs(infos);
+  bool returned = true;
+  Entry("7", returned);
+  EXPECT_EQ(pc.DisplayLine(2), Padded("300 results. QRS7", 20));   // the count runs into column 13
+  EXPECT_EQ(FirstDigitResultCount, 300);
+  Entry("72", returned);
+  EXPECT_EQ(pc.DisplayLine(2).substr(0, 11), "0 results. ");      // songs 301-305 are not among them
+  EXPECT_EQ(Search(kSearchArtist, "72").size(), 5u);
+}
+
+TEST_F(SearchTest, ExitCharDeletesAndZeroTakesOnlyItselfBack) {
+  AddSongs({"ROCK-T-A-1"});
+  struct Case {
+    const char* keys;
+    const char* digits;
+  } cases[] = {
+      {"7625\r", "7625"},
+      {"\r", ""},
+      {"7625--\r", "76"},          // ExitChar deletes
+      {"76\x1b" "2\r", "72"},       // so does Esc
+      {"76250\r", "7625"},         // 0 is added, counted and taken back at once
+      {"0\r", ""},
+      {"0007\r", "7"},
+      {"--\x1b" "7\r", "7"},        // nothing to delete: nothing happens
+      {"1\r", "1"},
+  };
+  for (const Case& c : cases) {
+    bool returned = false;
+    EXPECT_EQ(Entry(c.keys, returned), c.digits) << c.keys;
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(pc.DisplayLine(1), std::string(20, ' ')) << c.keys;   // cleared at the end
+  }
+  // A delete blanks the digit and the first 16 columns of line 2.
+  bool returned = true;
+  Entry("767-", returned);
+  EXPECT_EQ(pc.DisplayLine(1), Padded("Artist: 76", 20));
+  EXPECT_EQ(pc.DisplayLine(2), Padded(std::string(16, ' ') + "7", 20));
+  Entry("760", returned);
+  EXPECT_EQ(pc.DisplayLine(1), Padded("Artist: 76", 20));
+}
+
+TEST_F(SearchTest, EntryWithNoDigitsLeftForgetsTheFirstDigitsResults) {
+  AddSongs({"ROCK-T-A-1", "ROLL-T-A-1"});
+  bool returned = false;
+  EXPECT_EQ(Entry("7\r", returned), "7");
+  EXPECT_EQ(FirstDigitResultCount, 2);
+  EXPECT_EQ(Entry("7-\r", returned), "");
+  EXPECT_EQ(FirstDigitResultCount, 0);
+}
+
+TEST_F(SearchTest, ConfiguredDigitCharactersActAsTheirDigits) {
+  AddSongs({"BEE-T-A-1"});
+  Settings.PadDigit[2] = 'a';
+  Settings.PadDigit[3] = 'a';      // taken by digit 2 already
+  bool returned = false;
+  EXPECT_EQ(Entry("a3a2\r", returned), "22");   // "3" and "2" are no digit keys now
+}
+
+TEST_F(SearchTest, CommandShowsTheWordOfItsKindWithTheDigitsAfterIt) {
+  AddSongs({"ROCK-T-A-1"});
+  const std::pair<uint8_t, const char*> cases[] = {
+      {kSearchArtist, "Artist:76"}, {kSearchTitle, "Song:76"}, {kSearchAlbum, "Album:76"}};
+  for (const auto& [kind, line1] : cases) {
+    pc.Keys("76");
+    EXPECT_NE(ExitCodeOf([kind] { SearchCommand(kind); }), -1);
+    EXPECT_EQ(pc.DisplayLine(1), Padded(line1, 20)) << int(kind);
+    EXPECT_EQ(SearchKind, kind);
+  }
+}
+
+TEST_F(SearchTest, CommandWithoutResultsReturnsToTheMenu) {
+  AddSongs({"ROCK-T-A-1"});
+  SearchResults[0] = {5, 1};
+  SearchResultCount = 1;
+  pc.Keys("99\r");
+  EXPECT_EQ(ExitCodeOf([] { SearchCommand(kSearchTitle); }), -1);
+  EXPECT_EQ(SearchResultCount, 0);
+  EXPECT_EQ(SearchResults[0].song, 0);
+  EXPECT_EQ(SearchResults[0].tagged, 0);
+}
+
+TEST_F(SearchTest, CommandOpensTheBrowserOnTheResults) {
+  AddSongs({"ROCK-IN-AIR-1", "POP-IT-NONE-1", "ZAP-ZAP-ZAP-1", "ROLL-IT-ALL-1"});
+  // The keys running out inside the browser show that it was opened.
+  pc.Keys("2\r");
+  EXPECT_NE(ExitCodeOf([] { SearchCommand(kSearchAlbum); }), -1);
+  EXPECT_EQ(Songs(SearchResults, SearchResultCount), (std::vector<uint16_t>{1, 4}));
+  // The browser tags into the results and the playlist; ExitChar leaves it.
+  pc.Keys("2\r+-");
+  EXPECT_EQ(ExitCodeOf([] { SearchCommand(kSearchAlbum); }), -1);
+  EXPECT_EQ(SearchResults[0].tagged, 1);
+  EXPECT_EQ(Playlist[0].song, 1);
+}
+
+}  // namespace
