@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 SANBUILD ?= build-asan
 
-.PHONY: all deps build demo test test-normal test-asan clean
+.PHONY: all deps build demo test test-normal test-asan fuzz clean
 
 all: build
 
@@ -33,5 +33,10 @@ test-asan: deps
 
 test: test-normal test-asan
 
+# The libFuzzer targets (clang), each for FUZZ_TIME seconds.
+FUZZ_TIME ?= 20
+fuzz: deps
+	FUZZ_TIME=$(FUZZ_TIME) sh fuzz/run.sh
+
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) build-fuzz build-rel

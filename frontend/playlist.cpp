@@ -212,44 +212,48 @@ void PlaylistChooseAndPlay() {
   if (!f.empty()) PlayListFile(f + ".m3u");
 }
 
+uint16_t PlaylistLoadFile(const std::string& path) {
+  uint16_t n = PlaylistCount();
+  const DosHandle h = DosOpen(path, kOpenRead);
+  if (h == kNoFile) return n;
+  // Every song by its line form, in song order, built at the first line
+  // that names an existing file: one pass over the database instead of
+  // one per line.
+  std::unordered_map<std::string, std::vector<uint16_t>> byLine;
+  bool indexed = false;
+  std::string line;
+  uint32_t lines = 0;
+  while (DosReadLine(h, line, 255)) {
+    ProgressDot(++lines, 8);
+    line = RemoveChar(line, ' ');
+    if (line.empty()) continue;
+    DosSearchRec rec;
+    if (!DosFindFirst(line, 0, rec)) continue;
+    DosFindClose(rec);
+    if (!indexed) {
+      for (uint32_t song = 1; song <= TotalSongs; ++song)
+        byLine[PlaylistLineOf(uint16_t(song))].push_back(uint16_t(song));
+      indexed = true;
+    }
+    const auto it = byLine.find(line);
+    if (it == byLine.end()) continue;
+    for (uint16_t song : it->second) {
+      if (n >= kSongListMax) break;
+      Playlist[n].song = song;
+      Playlist[n].tagged = 0;
+      ++n;
+    }
+  }
+  DosClose(h);
+  return n;
+}
+
 void PlaylistLoad() {
   const std::string f = PlaylistChooseSaved();
   if (f.empty()) return;
-  const DosHandle h = DosOpen(Settings.PlaylistDir + f + ".m3u", kOpenRead);
-  uint16_t n = PlaylistCount();
   LcdClear();
   LcdWriteLine(1, "Loading.");
-  if (h != kNoFile) {
-    // Every song by its line form, in song order, built at the first line
-    // that names an existing file: one pass over the database instead of
-    // one per line.
-    std::unordered_map<std::string, std::vector<uint16_t>> byLine;
-    bool indexed = false;
-    std::string line;
-    uint32_t lines = 0;
-    while (DosReadLine(h, line, 255)) {
-      ProgressDot(++lines, 8);
-      line = RemoveChar(line, ' ');
-      if (line.empty()) continue;
-      DosSearchRec rec;
-      if (!DosFindFirst(line, 0, rec)) continue;
-      DosFindClose(rec);
-      if (!indexed) {
-        for (uint32_t song = 1; song <= TotalSongs; ++song)
-          byLine[PlaylistLineOf(uint16_t(song))].push_back(uint16_t(song));
-        indexed = true;
-      }
-      const auto it = byLine.find(line);
-      if (it == byLine.end()) continue;
-      for (uint16_t song : it->second) {
-        if (n >= kSongListMax) break;
-        Playlist[n].song = song;
-        Playlist[n].tagged = 0;
-        ++n;
-      }
-    }
-    DosClose(h);
-  }
+  const uint16_t n = PlaylistLoadFile(Settings.PlaylistDir + f + ".m3u");
   LcdClear();
   LcdWriteLine(1, IntToText(n) + " " + Settings.Songs + " loaded.");
   LcdCursorOn();

@@ -52,6 +52,9 @@ void PlayListFile(const std::string& name);
 void PlayPlaylist();
 // Lists the saved playlists and plays the chosen one.
 void PlaylistChooseAndPlay();
+// Adds the songs a playlist file names behind the playlist (up to 300 in
+// all); the result is the new count. A missing file adds nothing.
+uint16_t PlaylistLoadFile(const std::string& path);
 // Command 41: adds the songs of a chosen saved playlist behind the playlist.
 void PlaylistLoad();
 // Command 43: saves the playlist under an entered name (first 8 characters).

@@ -124,14 +124,9 @@ struct TagValues {
 };
 
 // A field's text for the info text: no "-" inside, cut to 30.
+// A Vorbis or APE value in code page 437, cut to a field. Its dashes stay as
+// they are, unlike those of ID3v1 fields.
 std::string FieldText(const uint8_t* bytes, size_t n) {
-  std::string text = Utf8ToCp437(std::string_view(reinterpret_cast<const char*>(bytes), n), kFieldMax);
-  std::replace(text.begin(), text.end(), '-', ' ');
-  return text;
-}
-
-// The genre text keeps its "-" (HIP-HOP); only the number goes into the info.
-std::string GenreText(const uint8_t* bytes, size_t n) {
   return Utf8ToCp437(std::string_view(reinterpret_cast<const char*>(bytes), n), kFieldMax);
 }
 
@@ -269,7 +264,7 @@ std::string CommentWalk(int64_t list) {
     };
     if (keyIs("TITLE=")) v.title = FieldText(t + 6, text - 6);
     if (keyIs("ALBUM=")) v.album = FieldText(t + 6, text - 6);
-    if (keyIs("GENRE=")) v.genre = GenreText(t + 6, text - 6);
+    if (keyIs("GENRE=")) v.genre = FieldText(t + 6, text - 6);
     if (keyIs("ARTIST=")) v.artist = FieldText(t + 7, text - 7);
     at += 4 + int64_t(length);
   }
@@ -375,7 +370,7 @@ std::string Ape(DosHandle h, int64_t position) {
     const std::string key = UpperText(std::string(reinterpret_cast<const char*>(keyStart), keyLength));
     if (key == "TITLE") v.title = FieldText(w + valueAt, valueBytes);
     if (key == "ALBUM") v.album = FieldText(w + valueAt, valueBytes);
-    if (key == "GENRE") v.genre = GenreText(w + valueAt, valueBytes);
+    if (key == "GENRE") v.genre = FieldText(w + valueAt, valueBytes);
     if (key == "ARTIST") v.artist = FieldText(w + valueAt, valueBytes);
 
     const int64_t itemSize = int64_t(valueSize) + keyLength + 9;

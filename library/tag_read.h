@@ -11,8 +11,8 @@
 //
 // Vorbis-comment and APE values are UTF-8 and are turned into code page 437
 // (library/cp437.h); ID3v1 bytes are taken as they are. A "-" inside an
-// artist, title or album becomes a blank whatever the tag kind, so that the
-// field cannot break the dash-separated info text.
+// ID3v1 field becomes a blank; the values of the other kinds keep theirs, so
+// databases read the same as those made before.
 #pragma once
 
 #include <cstdint>

@@ -139,8 +139,8 @@ TEST_F(TagReadTest, VorbisValuesBecomeCodePage437) {
       {"ARTIST=Jo\xC3\xA3o Gilberto", "Joao Gilberto---12"},         // a tilde: no code, folds
       {"TITLE=Don\xE2\x80\x99t Stop", "-Don't Stop--12"},            // typographic apostrophe
       {"TITLE=\xE2\x80\x9CQuoted\xE2\x80\x9D", "-\"Quoted\"--12"},
-      {"ALBUM=Live \xE2\x80\x93 1999", "--Live   1999-12"},            // en dash, then no dash
-      {"ARTIST=AC-DC", "AC DC---12"},                                 // no dash inside a field
+      {"ALBUM=Live \xE2\x80\x93 1999", "--Live - 1999-12"},            // en dash folds to "-"
+      {"ARTIST=AC-DC", "AC-DC---12"},                                 // dashes of a value stay
       {"ARTIST=Motorhead\xE2\x80\xA6", "Motorhead...---12"},
       {"ARTIST=\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE", "????" "---12"},       // Cyrillic has no code
       {"ARTIST=Caf\xE9", "Caf\x82---12"},                              // Latin-1 written as is
@@ -287,7 +287,7 @@ TEST_F(TagReadTest, ApeValuesAreCutConvertedAndLoseAFinalNul) {
   const std::string tag = ApeTag({ApeItem("Title", std::string("Song\0", 5)),
                                   ApeItem("Artist", "Mot\xC3\xB6rhead " + std::string(40, 'x')),
                                   ApeItem("Album", "Best-Of")});
-  EXPECT_EQ(Read("A.APE", AudioFiller(500) + tag), "Mot\x94rhead " + std::string(20, 'x') + "-Song-Best Of-12");
+  EXPECT_EQ(Read("A.APE", AudioFiller(500) + tag), "Mot\x94rhead " + std::string(20, 'x') + "-Song-Best-Of-12");   // the dash of a value stays
 }
 
 TEST_F(TagReadTest, ApeCoverArtBeforeTheTitle) {

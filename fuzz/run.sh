@@ -1,0 +1,47 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang (every library instrumented, with
+# AddressSanitizer and UndefinedBehaviorSanitizer), writes the seed corpus,
+# and runs each target for a short time.
+#
+#   fuzz/run.sh [target...]   targets: mp3 ogg fla ape cp437 m3d m3u (default: all)
+#
+# FUZZ_TIME   seconds per target (default 30)
+# FUZZ_OUT    build folder; corpora and findings go below it (default build-fuzz)
+#
+# A finding is written as FUZZ_OUT/crash-..., timeout-... or leak-...; the
+# script ends with status 1 when any target found something.
+set -u
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+OUT=${FUZZ_OUT:-$ROOT/build-fuzz}
+TIME=${FUZZ_TIME:-30}
+TARGETS=${*:-mp3 ogg fla ape cp437 m3d m3u}
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is not installed; skipping the fuzz targets"
+  exit 0
+fi
+cmake -S "$ROOT" -B "$OUT" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELK_FUZZ=ON -DVELK_TESTS=OFF >/dev/null || exit 2
+targets=""
+for t in $TARGETS; do targets="$targets fuzz_$t"; done
+cmake --build "$OUT" -j "$JOBS" --target fuzz_make_seeds $targets >"$OUT/build.log" 2>&1 || {
+  tail -n 40 "$OUT/build.log"
+  exit 2
+}
+"$OUT/fuzz/fuzz_make_seeds" "$OUT/seeds" || exit 2
+
+status=0
+for t in $TARGETS; do
+  echo "== fuzz $t (${TIME}s)"
+  mkdir -p "$OUT/corpus/$t" "$OUT/seeds/$t"
+  if ! "$OUT/fuzz/fuzz_$t" "$OUT/corpus/$t" "$OUT/seeds/$t" -max_total_time="$TIME" -max_len=20000 \
+      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$OUT/" >"$OUT/$t.log" 2>&1; then
+    echo "   FOUND SOMETHING: see $OUT/$t.log"
+    tail -n 30 "$OUT/$t.log"
+    status=1
+  else
+    grep -E 'stat::number_of_executed_units' "$OUT/$t.log" | tail -n 1
+  fi
+done
+exit $status
