@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 SANBUILD ?= build-asan
 
-.PHONY: all deps build demo test test-normal test-asan fuzz clean
+.PHONY: all deps build demo test test-normal test-asan fuzz bench clean
 
 all: build
 
@@ -37,6 +37,15 @@ test: test-normal test-asan
 FUZZ_TIME ?= 20
 fuzz: deps
 	FUZZ_TIME=$(FUZZ_TIME) sh fuzz/run.sh
+
+# The benchmarks (Google Benchmark) in an optimised build: the phone-pad
+# search, then the library operations each beside its floor.
+RELBUILD ?= build-rel
+bench: deps
+	cmake -S . -B $(RELBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench
+	$(RELBUILD)/bench/search_bench
+	$(RELBUILD)/bench/library_bench
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) build-fuzz build-rel

@@ -8,22 +8,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_pc.h"
 #include "config/settings.h"
-#include "devices/machine_setup.h"
-#include "display/lcd.h"
 #include "library/search.h"
 #include "library/song_store.h"
 #include "library/xms.h"
-#include "platform/machine_settings.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,61 +32,25 @@ std::string InfoText(std::mt19937& random, int n) {
          std::to_string(random() % 148);
 }
 
-// The small PC with drive C: in a fresh host folder, a 4x20 display, the
-// XMS driver and a full song store; `texts` gets the info text of every
-// song as the store gives it back.
-class BenchPc {
- public:
-  BenchPc() {
-    std::random_device seed;
-    folder_ = fs::temp_directory_path() / ("velk-bench-" + std::to_string(seed()));
-    fs::create_directories(folder_);
-    std::ofstream(folder_ / "velklcd.cfg")
-        << "[LCD Settings]\r\nlcdlines=4\r\nlcdlength=20\r\nLCD=Panel\r\n"
-           "[Panel]\r\nLCDType=1\r\nLPTPort=888\r\nRS_Pin=16\r\nRW_Pin=14\r\nEnable_Pin=1\r\n"
-           "Enable_Pin2=0\r\n4bit=0\r\nCharDelay=0\r\nControlDelay=0\r\n"
-           "Line1Offset=0\r\nLine2Offset=64\r\nLine3Offset=20\r\nLine4Offset=84\r\n";
-    MachineSettingsRecord settings;
-    settings.virtualClock = true;
-    settings.drives = "C=" + folder_.string();
-    MachineSettings() = settings;
-    std::string error;
-    if (!MachineStartFromRecord(error)) {
-      std::fprintf(stderr, "machine start: %s\n", error.c_str());
-      std::exit(1);
-    }
-    LcdLoadConfig();
-    LcdInit();
-    LcdClear();
-    PadInit();
-    Settings.SearchBarCount = 100;
-    Settings.SearchBarLine = 2;
-    XmsReset();
-    SongStoreInit();
-
-    std::mt19937 random(4711);
-    TotalSongs = 0;
-    SongStoreReloadLastPage();
-    while (TotalSongs < kSongStoreCapacity) {
-      TotalSongs = uint16_t(TotalSongs + 1);
-      const std::string path = "C:\\MUSIC\\SONG" + std::to_string(TotalSongs) + ".MP3";
-      SongStoreAppend(SongRecordMake(path, InfoText(random, TotalSongs)));
-    }
-    SongStoreFlushPage();
-    for (uint16_t j = 1; j <= TotalSongs; ++j) texts.push_back(SongStoreGetInfo(j));
+// Fills the song store of the bench PC with 14,800 songs; `texts` gets the
+// info text of every song as the store gives it back.
+void FillStore(std::vector<std::string>& texts) {
+  Settings.SearchBarCount = 100;
+  Settings.SearchBarLine = 2;
+  std::mt19937 random(4711);
+  TotalSongs = 0;
+  SongStoreReloadLastPage();
+  while (TotalSongs < kSongStoreCapacity) {
+    TotalSongs = uint16_t(TotalSongs + 1);
+    const std::string path = "C:\\MUSIC\\SONG" + std::to_string(TotalSongs) + ".MP3";
+    SongStoreAppend(SongRecordMake(path, InfoText(random, TotalSongs)));
   }
-  ~BenchPc() {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
+  SongStoreFlushPage();
+  for (uint16_t j = 1; j <= TotalSongs; ++j) texts.push_back(SongStoreGetInfo(j));
+}
 
-  std::vector<std::string> texts;
+std::vector<std::string> gTexts;
 
- private:
-  fs::path folder_;
-};
-
-BenchPc* gPc = nullptr;
 
 struct Query {
   uint8_t kind;
@@ -117,7 +74,7 @@ void BM_SearchSongs(benchmark::State& state) {
 
 void BM_PlainLoop(benchmark::State& state) {
   const Query& q = kQueries[state.range(0)];
-  const std::vector<std::string>& texts = gPc->texts;
+  const std::vector<std::string>& texts = gTexts;
   SongListEntry list[kSongListMax];
   uint16_t count = 0;
   for (auto _ : state) {
@@ -142,38 +99,13 @@ BENCHMARK(BM_SearchSongs)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreReads)->Unit(benchmark::kMicrosecond);
 
-// The console report, keeping each benchmark's time per iteration for the
-// ratio: the median when runs are repeated, else the one run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[name] = run.GetAdjustedRealTime();
-      else if (run.run_type == Run::RT_Iteration)
-        singles[name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto m = medians.find(name);
-    if (m != medians.end()) return m->second;
-    const auto s = singles.find(name);
-    return s == singles.end() ? 0 : s->second;
-  }
-
- private:
-  std::map<std::string, double> medians, singles;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   BenchPc pc;
-  gPc = &pc;
+  FillStore(gTexts);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int i = 0; i < int(std::size(kQueries)); ++i) {

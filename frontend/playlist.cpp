@@ -216,35 +216,49 @@ uint16_t PlaylistLoadFile(const std::string& path) {
   uint16_t n = PlaylistCount();
   const DosHandle h = DosOpen(path, kOpenRead);
   if (h == kNoFile) return n;
-  // Every song by its line form, in song order, built at the first line
-  // that names an existing file: one pass over the database instead of
-  // one per line.
-  std::unordered_map<std::string, std::vector<uint16_t>> byLine;
-  bool indexed = false;
+  // The lines that name an existing file, in file order.
+  std::vector<std::string> lines;
   std::string line;
-  uint32_t lines = 0;
+  uint32_t count = 0;
   while (DosReadLine(h, line, 255)) {
-    ProgressDot(++lines, 8);
+    ProgressDot(++count, 8);
     line = RemoveChar(line, ' ');
     if (line.empty()) continue;
     DosSearchRec rec;
     if (!DosFindFirst(line, 0, rec)) continue;
     DosFindClose(rec);
-    if (!indexed) {
-      for (uint32_t song = 1; song <= TotalSongs; ++song)
-        byLine[PlaylistLineOf(uint16_t(song))].push_back(uint16_t(song));
-      indexed = true;
+    lines.push_back(line);
+  }
+  DosClose(h);
+  if (lines.empty()) return n;
+  // One pass over the database finds the songs of every line (a song's line
+  // is its path without blanks), in song order; each line then adds its
+  // songs, as if the database were searched once per line.
+  std::unordered_map<std::string_view, std::vector<uint16_t>> songsOf;
+  for (const std::string& l : lines) songsOf.try_emplace(l);
+  char compact[100];
+  for (uint32_t song = 1; song <= TotalSongs; ++song) {
+    std::string_view p = SongStorePathView(uint16_t(song));
+    const size_t end = p.find_last_not_of(' ');
+    p = p.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    // Paths hold no blanks but the padding after them; others are packed.
+    if (p.find(' ') != std::string_view::npos) {
+      size_t k = 0;
+      for (char c : p)
+        if (c != ' ') compact[k++] = c;
+      p = std::string_view(compact, k);
     }
-    const auto it = byLine.find(line);
-    if (it == byLine.end()) continue;
-    for (uint16_t song : it->second) {
-      if (n >= kSongListMax) break;
+    const auto it = songsOf.find(p);
+    if (it != songsOf.end()) it->second.push_back(uint16_t(song));
+  }
+  for (const std::string& l : lines) {
+    for (uint16_t song : songsOf[l]) {
+      if (n >= kSongListMax) return n;
       Playlist[n].song = song;
       Playlist[n].tagged = 0;
       ++n;
     }
   }
-  DosClose(h);
   return n;
 }
 

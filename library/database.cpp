@@ -128,7 +128,7 @@ void DbLoadFile(const std::string& name) {
         break;
       }
       TotalSongs = uint16_t(TotalSongs + 1);
-      SongStoreAppend(std::string(block.data() + k * kRecord, kRecord));
+      SongStoreAppend(std::string_view(block.data() + k * kRecord, kRecord));
       if (dotEvery != 0 && TotalSongs % dotEvery == 0) LcdWriteText(".");
     }
     // A file that became shorter than it was: the records not there are

@@ -35,6 +35,17 @@ void SetSlot(uint16_t s, const std::string& text) {
   std::memcpy(p + 1, text.data(), n);
 }
 
+// Slot s holding the 200 characters of `record` (cut, or padded with
+// blanks), as SetSlot(s, Exactly200(record)) but without a copy: appends
+// come by the thousand when a database is loaded or a drive scanned.
+void SetSlot200(uint16_t s, std::string_view record) {
+  uint8_t* p = Slot(s);
+  const size_t n = record.size() < kSongRecordLength ? record.size() : kSongRecordLength;
+  p[0] = uint8_t(kSongRecordLength);
+  std::memcpy(p + 1, record.data(), n);
+  std::memset(p + 1 + n, ' ', kSongRecordLength - n);
+}
+
 // The 200 characters of a record: cut, or padded with blanks.
 std::string Exactly200(const std::string& record) {
   std::string r = record.substr(0, kSongRecordLength);
@@ -115,6 +126,13 @@ std::string_view SongStoreInfoView(uint16_t n) {
   return text.size() > 100 ? text.substr(100) : std::string_view();
 }
 
+std::string_view SongStorePathView(uint16_t n) {
+  if (n > TotalSongs) return {};
+  std::string_view text;
+  if (!ReadSongView(n, "getsongpath", false, text)) return {};
+  return text.substr(0, 100);
+}
+
 std::string SongStoreGetPath(uint16_t n) {
   if (n > TotalSongs) return {};
   std::string text;
@@ -139,14 +157,14 @@ void SongStoreSetRecord(uint16_t n, const std::string& record) {
   if (!SongStoreMovePage(uint16_t(q + 1))) SongPageEmpty();
 }
 
-bool SongStoreAppend(const std::string& record) {
+bool SongStoreAppend(std::string_view record) {
   if (SongStoreFull()) {
     TotalSongs = uint16_t(kSongsPerPage * PagesStored + PageFill);
     return false;
   }
   SongPageBytes();
   PageFill = PageFill + 1;
-  SetSlot(uint16_t(PageFill), Exactly200(record));
+  SetSlot200(uint16_t(PageFill), record);
   gHeldPage = uint16_t(PagesStored + 1);
   gDirty = true;
   if (PageFill == kSongsPerPage) {

@@ -39,6 +39,8 @@ std::string SongStoreGetInfo(uint16_t n);
 // SongStoreGetInfo without a copy: the text in place in the page buffer,
 // valid until the next operation of the store. For loops over every song.
 std::string_view SongStoreInfoView(uint16_t n);
+// SongStoreGetPath the same way.
+std::string_view SongStorePathView(uint16_t n);
 // Characters 1-100 of song n; "" for 0 and for n beyond TotalSongs.
 std::string SongStoreGetPath(uint16_t n);
 // Replaces song n (1..TotalSongs) with the 200 characters of `record`.
@@ -46,7 +48,7 @@ void SongStoreSetRecord(uint16_t n, const std::string& record);
 // Puts the 200 characters of `record` into the next slot; a full page goes
 // to extended memory. A full store (14,800 songs) refuses the song: the
 // result is false and TotalSongs is put back to the songs really held.
-bool SongStoreAppend(const std::string& record);
+bool SongStoreAppend(std::string_view record);
 // Opens a run of appends: loads the page that holds the last song.
 void SongStoreReloadLastPage();
 // Forgets every song; extended memory is not touched.

@@ -58,16 +58,20 @@ struct SortRun {
 
   // A swap rebuilds both records from their path and info, as replacing a
   // song with a record of its read-back fields does: character 200 becomes
-  // a blank.
+  // a blank. Path (1-100) and info (101-199) put back together blank-padded
+  // are the slot text without its last character, padded to 200, so that
+  // is made in place.
+  static void Rebuild(std::string& slot) {
+    if (!slot.empty()) slot.pop_back();
+    slot.resize(kSongRecordLength, ' ');
+  }
   void Swap(uint16_t i, uint16_t j) {
     if (i < 1 || i > total || j < 1 || j > total) return;
     Song& a = (*songs)[i];
     Song& b = (*songs)[j];
-    std::string pa, ia, pb, ib;
-    SplitSlot(a.slot, pa, ia);
-    SplitSlot(b.slot, pb, ib);
-    a.slot = SongRecordMake(pb, ib);
-    b.slot = SongRecordMake(pa, ia);
+    Rebuild(a.slot);
+    if (&a != &b) Rebuild(b.slot);
+    std::swap(a.slot, b.slot);
     std::swap(a.key, b.key);
   }
 

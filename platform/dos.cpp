@@ -256,11 +256,62 @@ struct ListingCache {
 };
 ListingCache gCache;
 
+// Facts of host paths (stat, lstat, writability), kept for a moment for the
+// folders a path passes through: a playlist load or a scan makes hundreds of
+// calls through the same folders. The folder a call lists or looks into, and
+// the entry it finds there, are always asked afresh, so the next look sees
+// what another program changed there. Every change made through these
+// services forgets the facts at once; a change another program makes to a
+// folder on the way shows after at most kFactTrustNs.
+constexpr int64_t kFactTrustNs = 250'000'000;
+constexpr size_t kMaxFacts = 8192;
+
+struct Fact {
+  bool ok = false;
+  HostFileInfo info;
+  int64_t at = 0;
+};
+std::unordered_map<std::string, Fact> gStatFacts;
+std::unordered_map<std::string, Fact> gLstatFacts;
+std::unordered_map<std::string, Fact> gWritableFacts;
+
+bool CachedFact(std::unordered_map<std::string, Fact>& facts, const std::string& path, HostFileInfo& info,
+                bool (*ask)(const std::string&, HostFileInfo&)) {
+  const int64_t now = HostFsNowNs();
+  auto it = facts.find(path);
+  if (it != facts.end() && now - it->second.at < kFactTrustNs) {
+    info = it->second.info;
+    return it->second.ok;
+  }
+  if (facts.size() >= kMaxFacts) facts.clear();
+  Fact& f = facts[path];
+  f.ok = ask(path, f.info);
+  f.at = now;
+  info = f.info;
+  return f.ok;
+}
+
+bool StatOf(const std::string& path, HostFileInfo& info) { return CachedFact(gStatFacts, path, info, HostFsStat); }
+bool LstatOf(const std::string& path, HostFileInfo& info) { return CachedFact(gLstatFacts, path, info, HostFsLstat); }
+bool WritableOf(const std::string& path) {
+  HostFileInfo unused;
+  return CachedFact(gWritableFacts, path, unused,
+                    [](const std::string& p, HostFileInfo&) { return HostFsWritable(p); });
+}
+
+void ForgetFacts() {
+  gStatFacts.clear();
+  gLstatFacts.clear();
+  gWritableFacts.clear();
+}
+
 // The listing of a host folder; kept while the folder's time and identity
 // stay the same, so that repeated look-ups in one folder read it once.
-std::shared_ptr<const Listing> FolderListing(const std::string& folder) {
+// `fresh`: the folder's time is asked afresh (the folder being looked into),
+// not taken from the facts of a moment ago (a folder on the way).
+std::shared_ptr<const Listing> FolderListing(const std::string& folder, bool fresh = true) {
   HostFileInfo info;
-  if (!HostFsStat(folder, info) || !info.isDir) return nullptr;
+  if (!(fresh ? HostFsStat(folder, info) : StatOf(folder, info)) || !info.isDir) return nullptr;
   auto it = gCache.folders.find(folder);
   if (it != gCache.folders.end()) {
     const Listing& l = *it->second.listing;
@@ -295,7 +346,10 @@ std::shared_ptr<const Listing> FolderListing(const std::string& folder) {
 
 // Our own changes drop the folder at once (its time would also tell, but
 // perhaps not within the same clock step).
-void ForgetFolder(const std::string& folder) { gCache.folders.erase(folder); }
+void ForgetFolder(const std::string& folder) {
+  gCache.folders.erase(folder);
+  ForgetFacts();
+}
 
 // ---- Host paths -------------------------------------------------------------------
 
@@ -324,14 +378,14 @@ bool DriveReal(Drive& d) {
 // drive's folder, or a link to a folder that encloses the way to it (which
 // would make the folder tree endless).
 bool PresentEntry(const Drive& d, const std::vector<std::string>& reals, std::string_view hostName,
-                  const std::string& hostPath, HostFileInfo& info, std::string& real) {
-  if (!HostFsLstat(hostPath, info)) return false;
+                  const std::string& hostPath, HostFileInfo& info, std::string& real, bool onTheWay = false) {
+  if (!(onTheWay ? LstatOf(hostPath, info) : HostFsLstat(hostPath, info))) return false;
   if (!info.isLink) {
     real = JoinHost(reals.back(), hostName);
     return true;
   }
   if (!HostFsRealPath(hostPath, real) || !InsideFolder(d.real, real)) return false;
-  if (!HostFsStat(hostPath, info)) return false;
+  if (!(onTheWay ? StatOf(hostPath, info) : HostFsStat(hostPath, info))) return false;
   if (info.isDir) {
     for (const std::string& r : reals) {
       if (InsideFolder(real, r)) return false;
@@ -341,7 +395,7 @@ bool PresentEntry(const Drive& d, const std::vector<std::string>& reals, std::st
 }
 
 bool ReadOnlyEntry(const HostFileInfo& info, const std::string& hostPath) {
-  return info.noWriteBits || !HostFsWritable(hostPath);
+  return info.noWriteBits || !WritableOf(hostPath);
 }
 
 uint8_t EntryAttr(const HostFileInfo& info, std::string_view hostName, const std::string& hostPath) {
@@ -426,16 +480,16 @@ bool WalkFolders(uint8_t drive, const std::vector<std::string>& parts, size_t co
   way.reals.assign(1, d.real);
   way.names.clear();
   HostFileInfo info;
-  if (!HostFsStat(d.host, info) || !info.isDir) return false;
+  if (!StatOf(d.host, info) || !info.isDir) return false;
   for (size_t k = 0; k < count; ++k) {
-    auto listing = FolderListing(way.host);
+    auto listing = FolderListing(way.host, false);
     if (!listing) return false;
     auto it = listing->byShort.find(UpperText(parts[k]));
     if (it == listing->byShort.end()) return false;
     const std::string& hostName = listing->hostNames[it->second];
     const std::string host = JoinHost(way.host, hostName);
     std::string real;
-    if (!PresentEntry(d, way.reals, hostName, host, info, real) || !info.isDir) return false;
+    if (!PresentEntry(d, way.reals, hostName, host, info, real, true) || !info.isDir) return false;
     way.host = host;
     way.reals.push_back(real);
     way.names.push_back(it->first);
@@ -566,7 +620,7 @@ bool SearchStep(Search& s, DosSearchRec& rec) {
     ++s.next;
     if (!FcbMatch(s.pattern, self ? "." : "..") || !Wanted(kAttrDirectory, s.attr)) continue;
     HostFileInfo info;
-    if (!HostFsStat(self ? s.folder.host : s.parentHost, info)) continue;
+    if (!StatOf(self ? s.folder.host : s.parentHost, info)) continue;
     FillRecord(rec, kAttrDirectory, info, self ? "." : "..");
     return true;
   }
@@ -871,6 +925,7 @@ bool DosClose(DosHandle h) {
   f->used = false;
   const bool closed = HostFsClose(f->fd);
   f->fd = -1;
+  if (f->mode != kOpenRead) ForgetFacts();
   if (!closed) return Refuse(kDosWriteFault);
   gError = kDosOk;
   return true;
@@ -895,6 +950,7 @@ int32_t DosWrite(DosHandle h, const void* buf, uint32_t n) {
   if (f->mode == kOpenRead) return Minus(kDosAccessDenied);
   if (!DropReadAhead(*f)) return Minus(kDosWriteFault);
   const long put = HostFsWrite(f->fd, buf, std::min<uint32_t>(n, 0x7FFFFFFF));
+  ForgetFacts();
   if (put < 0) return Minus(kDosWriteFault);
   gError = kDosOk;
   return int32_t(put);
@@ -1144,6 +1200,7 @@ void DosReset() {
   }
   gCache.folders.clear();
   gCache.reads = 0;
+  ForgetFacts();
 
   for (Drive& d : gDrives.drive) d = Drive();
   std::string here;
