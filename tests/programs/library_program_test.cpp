@@ -73,17 +73,7 @@ class LibraryProgramTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(Scratch()); }
   std::string Scratch() const { return dir.Path() + ".run"; }
 
-  HostRun Velk(const std::string& keys) {
-    const std::string keysPath = Scratch() + "/keys";
-    {
-      std::ofstream k(keysPath, std::ios::binary);
-      k << keys;
-    }
-    std::filesystem::create_directories(Scratch() + "/dump");
-    std::vector<std::string> env = {"VELK_CLOCK=virtual", "VELK_DUMP=" + Scratch() + "/dump",
-                                    "VELK_TEST_RECORD=" + Scratch() + "/record", "VELK_KEYS=" + keysPath};
-    return RunHostProgram(VelkBinary(), {}, dir.Path(), Scratch(), env, "");
-  }
+  HostRun Velk(const std::string& keys) { return RunVelkHeadless(dir.Path(), Scratch(), {}, keys, true); }
   std::string Display() const { return ReadWholeFile(Scratch() + "/dump/display.txt"); }
   std::vector<RecordedRun> Runs() const { return ReadRecordedRuns(Scratch() + "/record"); }
 

@@ -46,16 +46,7 @@ class VelkProgramTest : public ::testing::Test {
 
   // Runs velk with the keys on its standard input (or in a VELK_KEYS file).
   HostRun Velk(const std::vector<std::string>& args, const std::string& keys, bool keyFile = false) {
-    const std::string keysPath = Scratch() + "/keys";
-    {
-      std::ofstream k(keysPath, std::ios::binary);
-      k << keys;
-    }
-    std::filesystem::create_directories(Scratch() + "/dump");
-    std::vector<std::string> env = {"VELK_CLOCK=virtual", "VELK_DUMP=" + Scratch() + "/dump",
-                                    "VELK_TEST_RECORD=" + Scratch() + "/record"};
-    if (keyFile) env.push_back("VELK_KEYS=" + keysPath);
-    return RunHostProgram(VelkBinary(), args, dir.Path(), Scratch(), env, keyFile ? "" : keysPath);
+    return RunVelkHeadless(dir.Path(), Scratch(), args, keys, keyFile);
   }
   std::string Display() const { return ReadWholeFile(Scratch() + "/dump/display.txt"); }
   std::string Screen() const { return ReadWholeFile(Scratch() + "/dump/screen.txt"); }

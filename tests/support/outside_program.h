@@ -131,3 +131,22 @@ inline HostRun RunHostProgram(const std::string& binary, const std::vector<std::
   run.err = ReadWholeFile(errFile);
   return run;
 }
+
+// Runs the built velk headless in `folder` with the virtual clock: the keys
+// on its standard input (or, with `keyFile`, in a VELK_KEYS file), its dumps
+// in `scratch`/dump and what the stand-in program records in
+// `scratch`/record.
+inline HostRun RunVelkHeadless(const std::string& folder, const std::string& scratch,
+                               const std::vector<std::string>& args, const std::string& keys,
+                               bool keyFile = false) {
+  const std::string keysPath = scratch + "/keys";
+  {
+    std::ofstream k(keysPath, std::ios::binary);
+    k << keys;
+  }
+  std::filesystem::create_directories(scratch + "/dump");
+  std::vector<std::string> env = {"VELK_CLOCK=virtual", "VELK_DUMP=" + scratch + "/dump",
+                                  "VELK_TEST_RECORD=" + scratch + "/record"};
+  if (keyFile) env.push_back("VELK_KEYS=" + keysPath);
+  return RunHostProgram(VelkBinary(), args, folder, scratch, env, keyFile ? "" : keysPath);
+}
