@@ -25,6 +25,11 @@ SongListEntry Playlist[kSongListMax];
 
 namespace {
 
+// As many blanks as a record's path field has.
+constexpr std::string_view kBlankPadding =
+    "                                                                                                    ";
+static_assert(kBlankPadding.size() == 100);
+
 constexpr char kPlaylistFile[] = "velk.m3u";
 constexpr char kPlayAllFile[] = "velkall.m3u";
 constexpr char kNamesFile[] = "fileinfo.cfg";
@@ -239,10 +244,11 @@ uint16_t PlaylistLoadFile(const std::string& path) {
   char compact[100];
   for (uint32_t song = 1; song <= TotalSongs; ++song) {
     std::string_view p = SongStorePathView(uint16_t(song));
-    const size_t end = p.find_last_not_of(' ');
-    p = p.substr(0, end == std::string_view::npos ? 0 : end + 1);
     // Paths hold no blanks but the padding after them; others are packed.
-    if (p.find(' ') != std::string_view::npos) {
+    const size_t blank = p.find(' ');
+    if (blank != std::string_view::npos && p.substr(blank) == kBlankPadding.substr(0, p.size() - blank)) {
+      p = p.substr(0, blank);
+    } else if (blank != std::string_view::npos) {
       size_t k = 0;
       for (char c : p)
         if (c != ' ') compact[k++] = c;

@@ -112,25 +112,28 @@ void DbLoadFile(const std::string& name) {
   const int32_t dotEvery = 2 * int32_t(Settings.SearchBarCount);
   bool readError = DosSeek(h, int32_t(kRecord), kSeekSet) < 0;
   bool full = false;
-  std::vector<char> block(kBlockRecords * kRecord);
+  // Records are read page by page straight into the store's page buffer.
   int32_t left = songs;
-  while (left > 0 && !readError && !full) {
-    const uint32_t want = uint32_t(left < int32_t(kBlockRecords) ? left : int32_t(kBlockRecords));
-    const int32_t got = ReadFully(h, block.data(), want * kRecord);
+  while (left > 0 && !readError) {
+    uint32_t room = 0;
+    uint8_t* area = SongStoreAppendArea(room);
+    if (area == nullptr) {
+      full = true;
+      break;
+    }
+    const uint32_t want = uint32_t(left) < room ? uint32_t(left) : room;
+    const int32_t got = ReadFully(h, reinterpret_cast<char*>(area), want * kRecord);
     if (got < 0) {
       readError = true;
       break;
     }
     const uint32_t records = uint32_t(got) / kRecord;
-    for (uint32_t k = 0; k < records; ++k) {
-      if (SongStoreFull()) {
-        full = true;
-        break;
-      }
-      TotalSongs = uint16_t(TotalSongs + 1);
-      SongStoreAppend(std::string_view(block.data() + k * kRecord, kRecord));
-      if (dotEvery != 0 && TotalSongs % dotEvery == 0) LcdWriteText(".");
-    }
+    const uint16_t before = TotalSongs;
+    TotalSongs = uint16_t(TotalSongs + records);
+    SongStoreCommitArea(records);
+    if (dotEvery != 0)
+      for (int32_t song = before + 1; song <= TotalSongs; ++song)
+        if (song % dotEvery == 0) LcdWriteText(".");
     // A file that became shorter than it was: the records not there are
     // skipped.
     if (records < want) break;

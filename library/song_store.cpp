@@ -175,6 +175,41 @@ bool SongStoreAppend(std::string_view record) {
   return true;
 }
 
+uint8_t* SongStoreAppendArea(uint32_t& room) {
+  room = 0;
+  if (SongStoreFull()) return nullptr;
+  const int32_t held = int32_t(kSongsPerPage) * PagesStored + PageFill;
+  room = uint32_t(kSongsPerPage - PageFill);
+  if (room > uint32_t(kSongStoreCapacity - held)) room = uint32_t(kSongStoreCapacity - held);
+  return Slot(uint16_t(PageFill + 1));
+}
+
+void SongStoreCommitArea(uint32_t records) {
+  if (records == 0) {
+    Slot(uint16_t(PageFill + 1))[0] = 0;
+    return;
+  }
+  // The records lie back to back from the first free slot on: open the
+  // length byte in front of each, from the last one back, so each moves
+  // into its slot as SongStoreAppend would have put it there.
+  uint8_t* base = Slot(uint16_t(PageFill + 1));
+  for (uint32_t r = records; r-- > 0;) {
+    uint8_t* slot = base + r * kSongSlotBytes;
+    std::memmove(slot + 1, base + r * kSongRecordLength, kSongRecordLength);
+    slot[0] = uint8_t(kSongRecordLength);
+  }
+  // The next slot is free: whatever a short read left in it is not kept.
+  if (PageFill + int32_t(records) < int32_t(kSongsPerPage)) base[records * kSongSlotBytes] = 0;
+  PageFill = PageFill + int32_t(records);
+  gHeldPage = uint16_t(PagesStored + 1);
+  gDirty = true;
+  if (PageFill == kSongsPerPage) {
+    PageFill = 0;
+    PagesStored = uint16_t(PagesStored + 1);
+    SongStoreWritePage(PagesStored);
+  }
+}
+
 void SongStoreReloadLastPage() { SongStoreGetInfo(TotalSongs); }
 
 void SongStoreClear() {

@@ -49,6 +49,15 @@ void SongStoreSetRecord(uint16_t n, const std::string& record);
 // to extended memory. A full store (14,800 songs) refuses the song: the
 // result is false and TotalSongs is put back to the songs really held.
 bool SongStoreAppend(std::string_view record);
+// Appending records read straight into the page buffer (loading a
+// database): SongStoreAppendArea gives where up to `room` whole records of
+// 200 characters may be put back to back for the page under construction
+// (nullptr and 0 when the store is full); SongStoreCommitArea then appends
+// the first `records` of them, exactly as that many SongStoreAppend calls
+// would. The caller counts TotalSongs, as for SongStoreAppend. The area's
+// bytes beyond the committed records are not kept.
+uint8_t* SongStoreAppendArea(uint32_t& room);
+void SongStoreCommitArea(uint32_t records);
 // Opens a run of appends: loads the page that holds the last song.
 void SongStoreReloadLastPage();
 // Forgets every song; extended memory is not touched.

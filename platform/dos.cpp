@@ -299,7 +299,10 @@ bool WritableOf(const std::string& path) {
                     [](const std::string& p, HostFileInfo&) { return HostFsWritable(p); });
 }
 
+void ForgetWalks();
+
 void ForgetFacts() {
+  ForgetWalks();
   gStatFacts.clear();
   gLstatFacts.clear();
   gWritableFacts.clear();
@@ -471,8 +474,41 @@ struct FolderWay {
   std::vector<std::string> names;    // its 8.3 names from the root
 };
 
+// Folders walked a moment ago, by drive and upper-cased parts: on the way
+// to a folder every part is a folder on the way, whose facts are kept for
+// kFactTrustNs anyway, so the walk itself is kept as long.
+struct WalkedFolder {
+  FolderWay way;
+  int64_t at = 0;
+};
+std::unordered_map<std::string, WalkedFolder> gWalks;
+
+void ForgetWalks() { gWalks.clear(); }
+
+bool WalkFoldersAfresh(uint8_t drive, const std::vector<std::string>& parts, size_t count, FolderWay& way);
+
 // Walks `count` folder parts from the root of `drive`.
 bool WalkFolders(uint8_t drive, const std::vector<std::string>& parts, size_t count, FolderWay& way) {
+  std::string key(1, char('A' + drive));
+  for (size_t k = 0; k < count; ++k) {
+    key += '\\';
+    key += UpperText(parts[k]);
+  }
+  const int64_t now = HostFsNowNs();
+  auto it = gWalks.find(key);
+  if (it != gWalks.end() && now - it->second.at < kFactTrustNs) {
+    way = it->second.way;
+    return true;
+  }
+  if (!WalkFoldersAfresh(drive, parts, count, way)) return false;
+  if (gWalks.size() >= kMaxFacts) gWalks.clear();
+  WalkedFolder& w = gWalks[key];
+  w.way = way;
+  w.at = now;
+  return true;
+}
+
+bool WalkFoldersAfresh(uint8_t drive, const std::vector<std::string>& parts, size_t count, FolderWay& way) {
   Drive& d = gDrives.drive[drive];
   if (!DriveReal(d)) return false;
   way.drive = drive;
