@@ -175,31 +175,38 @@ bool SongStoreAppend(std::string_view record) {
   return true;
 }
 
+namespace {
+
+// Free slots of the page under construction, as far as the store takes songs.
+uint32_t AppendRoom() {
+  const int32_t held = int32_t(kSongsPerPage) * PagesStored + PageFill;
+  uint32_t room = uint32_t(kSongsPerPage - PageFill);
+  if (room > uint32_t(kSongStoreCapacity - held)) room = uint32_t(kSongStoreCapacity - held);
+  return room;
+}
+
+}  // namespace
+
 uint8_t* SongStoreAppendArea(uint32_t& room) {
   room = 0;
   if (SongStoreFull()) return nullptr;
-  const int32_t held = int32_t(kSongsPerPage) * PagesStored + PageFill;
-  room = uint32_t(kSongsPerPage - PageFill);
-  if (room > uint32_t(kSongStoreCapacity - held)) room = uint32_t(kSongStoreCapacity - held);
-  return Slot(uint16_t(PageFill + 1));
+  room = AppendRoom();
+  // The records go in behind `room` bytes of the free slots: each then
+  // moves down into its slot without touching the ones still to move.
+  return Slot(uint16_t(PageFill + 1)) + room;
 }
 
 void SongStoreCommitArea(uint32_t records) {
-  if (records == 0) {
-    Slot(uint16_t(PageFill + 1))[0] = 0;
-    return;
-  }
-  // The records lie back to back from the first free slot on: open the
-  // length byte in front of each, from the last one back, so each moves
-  // into its slot as SongStoreAppend would have put it there.
-  uint8_t* base = Slot(uint16_t(PageFill + 1));
-  for (uint32_t r = records; r-- > 0;) {
-    uint8_t* slot = base + r * kSongSlotBytes;
-    std::memmove(slot + 1, base + r * kSongRecordLength, kSongRecordLength);
+  uint8_t* first = Slot(uint16_t(PageFill + 1));
+  const uint8_t* put = first + AppendRoom();
+  for (uint32_t r = 0; r < records; ++r) {
+    uint8_t* slot = first + r * kSongSlotBytes;
+    std::memmove(slot + 1, put + r * kSongRecordLength, kSongRecordLength);
     slot[0] = uint8_t(kSongRecordLength);
   }
   // The next slot is free: whatever a short read left in it is not kept.
-  if (PageFill + int32_t(records) < int32_t(kSongsPerPage)) base[records * kSongSlotBytes] = 0;
+  if (PageFill + int32_t(records) < int32_t(kSongsPerPage)) first[records * kSongSlotBytes] = 0;
+  if (records == 0) return;
   PageFill = PageFill + int32_t(records);
   gHeldPage = uint16_t(PagesStored + 1);
   gDirty = true;

@@ -51,8 +51,8 @@ void SongStoreSetRecord(uint16_t n, const std::string& record);
 bool SongStoreAppend(std::string_view record);
 // Appending records read straight into the page buffer (loading a
 // database): SongStoreAppendArea gives where up to `room` whole records of
-// 200 characters may be put back to back for the page under construction
-// (nullptr and 0 when the store is full); SongStoreCommitArea then appends
+// 200 characters may be put back to back, inside the free slots of the page
+// under construction (nullptr and 0 when the store is full); SongStoreCommitArea then appends
 // the first `records` of them, exactly as that many SongStoreAppend calls
 // would. The caller counts TotalSongs, as for SongStoreAppend. The area's
 // bytes beyond the committed records are not kept.
