@@ -245,7 +245,8 @@ uint8_t* SongPageBytes() {
 }
 
 void SongPageEmpty() {
-  for (uint16_t s = 1; s <= kSongsPerPage; ++s) Slot(s)[0] = 0;
+  uint8_t* page = SongPageBytes();
+  for (uint32_t s = 0; s < kSongsPerPage; ++s) page[s * kSongSlotBytes] = 0;
   gHeldPage = 0;
   gDirty = false;
 }
