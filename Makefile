@@ -36,12 +36,14 @@ test: test-normal test-asan
 # The libFuzzer targets (clang), each for FUZZ_TIME seconds.
 FUZZ_TIME ?= 20
 fuzz: deps
+	@sh tools/install-deps.sh fuzz
 	FUZZ_TIME=$(FUZZ_TIME) sh fuzz/run.sh
 
 # The benchmarks (Google Benchmark) in an optimised build: the phone-pad
 # search, then the library operations each beside its floor.
 RELBUILD ?= build-rel
 bench: deps
+	@sh tools/install-deps.sh bench
 	cmake -S . -B $(RELBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench
 	$(RELBUILD)/bench/search_bench

@@ -21,6 +21,14 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ is not installed; skipping the fuzz targets"
   exit 0
 fi
+mkdir -p "$OUT" || exit 2
+# A machine with clang but without the libFuzzer runtime cannot build them.
+printf '#include <cstddef>\n#include <cstdint>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' \
+  >"$OUT/probe.cpp"
+if ! clang++ -fsanitize=fuzzer "$OUT/probe.cpp" -o "$OUT/probe" >/dev/null 2>&1; then
+  echo "fuzz: clang++ has no libFuzzer runtime (libclang-rt-dev); skipping the fuzz targets"
+  exit 0
+fi
 cmake -S "$ROOT" -B "$OUT" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELK_FUZZ=ON -DVELK_TESTS=OFF >/dev/null || exit 2
 targets=""

@@ -1,16 +1,28 @@
 #!/bin/sh
-# Installs what the build needs (cmake, g++, GoogleTest; clang for the fuzz
-# targets, Google Benchmark for the benchmarks) when it is missing
-# and apt-get can do it; otherwise says what to install.
+# Installs what the build needs when it is missing and apt-get can do it:
+#   install-deps.sh          cmake, g++, make, GoogleTest (the build and the tests)
+#   install-deps.sh fuzz     clang with the libFuzzer runtime (the fuzz targets)
+#   install-deps.sh bench    Google Benchmark (the benchmarks)
+# Without apt-get (or the right to use it) it says what to install; for the
+# optional parts it then only warns.
+what=${1:-build}
 missing=""
-command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
-command -v g++ >/dev/null 2>&1 || missing="$missing g++"
-command -v make >/dev/null 2>&1 || missing="$missing make"
-[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
-[ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
-# The fuzz targets and the benchmarks.
-command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
-[ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
+case $what in
+  build)
+    command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
+    command -v g++ >/dev/null 2>&1 || missing="$missing g++"
+    command -v make >/dev/null 2>&1 || missing="$missing make"
+    [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+    [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
+    ;;
+  fuzz)
+    command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
+    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || missing="$missing libclang-rt-dev"
+    ;;
+  bench)
+    [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
+    ;;
+esac
 [ -z "$missing" ] && exit 0
 
 echo "Installing:$missing"
@@ -21,4 +33,5 @@ if command -v apt-get >/dev/null 2>&1; then
   fi
 fi
 echo "Please install:$missing" >&2
-exit 1
+[ "$what" = build ] && exit 1
+exit 0
