@@ -110,7 +110,7 @@ void LcdWriteChar(uint8_t c) {
 }
 
 void LcdWriteText(const std::string& text) {
-  if (ScreenEcho) ConWrite(text);
+  if (ScreenEcho) ConWriteScreen(text);
   for (char c : Cut(text, LcdLength)) LcdWriteChar(uint8_t(c));
 }
 
@@ -120,7 +120,7 @@ void LcdWriteLine(uint8_t line, const std::string& text) {
     // A driver with its own line command takes the whole line as it is.
     if (ScreenEcho) {
       MirrorGoto(MirrorLeft() + 1, line);
-      ConWrite(text);
+      ConWriteScreen(text);
     }
     d->writeLine(line, text);
     return;
@@ -163,15 +163,15 @@ void LcdDrawStatusPanel() {
   const std::string time = TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 
   ConGotoXY(1, PanelRow);
-  ConWrite(std::string(kScreenCols, kHorizontalLine));
+  ConWriteScreen(std::string(kScreenCols, kHorizontalLine));
   ConGotoXY(1, PanelRow + 1);
-  ConWrite(std::string(kPanelLogo[0]) + Number(LcdLines) + "x" + Number(LcdLength) +
+  ConWriteScreen(std::string(kPanelLogo[0]) + Number(LcdLines) + "x" + Number(LcdLength) +
            " LCD connected to " + LcdKindName(LcdType));
   ConGotoXY(1, PanelRow + 2);
-  ConWrite(std::string(kPanelLogo[1]) + kCreditLine);
+  ConWriteScreen(std::string(kPanelLogo[1]) + kCreditLine);
   ConGotoXY(1, PanelRow + 3);
-  ConWrite(std::string(kPanelLogo[2]) + "Version " + kLcdVersionText + " (" + kLcdReleaseDate + ")");
+  ConWriteScreen(std::string(kPanelLogo[2]) + "Version " + kLcdVersionText + " (" + kLcdReleaseDate + ")");
   ConGotoXY(1, PanelRow + 5);
-  ConWrite(std::string(34, kHorizontalLine) + time + std::string(38, kHorizontalLine));
+  ConWriteScreen(std::string(34, kHorizontalLine) + time + std::string(38, kHorizontalLine));
   ConGotoXY(x, y);
 }

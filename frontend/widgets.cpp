@@ -99,7 +99,7 @@ uint8_t ListDraw(const std::vector<std::string>& texts, uint16_t n, uint16_t cur
   LcdClear();
   LcdCursorOff();
   ConGotoXY(1, 12);
-  ConWrite("                     Processing Menu: [" + FrontEndState.CurrentMenu + "]");
+  ConWriteScreen("                     Processing Menu: [" + FrontEndState.CurrentMenu + "]");
 
   const int lines = LcdLines;
   const int count = n;

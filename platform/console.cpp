@@ -10,6 +10,7 @@ namespace {
 uint8_t gAttr = 0x07;
 bool gStdoutEcho = false;
 std::string gPendingLine;   // text of the console line being written
+bool gScreenOnly = false;   // writing screen content, not a console line
 
 uint8_t Col() { return PeekB(kBiosSeg, kBdaCursorPos); }
 uint8_t Row() { return PeekB(kBiosSeg, kBdaCursorPos + 1); }
@@ -70,7 +71,7 @@ void PutByte(uint8_t b) {
   uint8_t* cell = Cell(Row(), col);
   cell[0] = b;
   cell[1] = gAttr;
-  gPendingLine.push_back(char(b));
+  if (!gScreenOnly) gPendingLine.push_back(char(b));
   if (++col >= kTextCols) {
     SetCursor(0, Row());
     LineFeed();
@@ -106,6 +107,13 @@ void ConSetAttr(uint8_t attr) { gAttr = attr; }
 
 void ConWrite(std::string_view text) {
   for (char c : text) PutByte(uint8_t(c));
+  InterruptPoint();
+}
+
+void ConWriteScreen(std::string_view text) {
+  gScreenOnly = true;
+  for (char c : text) PutByte(uint8_t(c));
+  gScreenOnly = false;
   InterruptPoint();
 }
 

@@ -22,6 +22,10 @@ uint8_t ConWhereY();
 void ConSetAttr(uint8_t attr);
 // Writes text at the cursor; CR, LF, BS and BEL act as on DOS.
 void ConWrite(std::string_view text);
+// Writes text at the cursor as screen content (the display's mirror, the
+// status panel): it shows on the screen but is no part of a console line,
+// so it is never echoed to stdout.
+void ConWriteScreen(std::string_view text);
 // Writes text and ends the line (CR LF).
 void ConWriteLine(std::string_view text = {});
 // Reads a line from the keyboard until Enter, echoing it; Backspace edits.

@@ -83,6 +83,19 @@ TEST_F(MachineTest, ConsoleWritesIntoTheTextScreenAndScrolls) {
   EXPECT_EQ(ScreenRowText(25)[0], 'y');
 }
 
+TEST_F(MachineTest, ScreenContentIsNoPartOfAConsoleLine) {
+  ConSetStdoutEcho(true);
+  testing::internal::CaptureStdout();
+  ConGotoXY(31, 1);
+  ConWriteScreen("Init.");       // the display's mirror
+  ConWriteLine("Init Phone Pad");
+  ConWrite("Loading ");
+  ConWriteLine("done");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Init Phone Pad\nLoading done\n");
+  // On the screen both stand where they were written.
+  EXPECT_EQ(ScreenRowText(1).substr(30, 19), "Init.Init Phone Pad");
+}
+
 TEST_F(MachineTest, ConsoleReadLineEditsWithBackspace) {
   pc.Keys("abx\bc\n");
   EXPECT_EQ(ConReadLine(), "abc");
