@@ -57,18 +57,12 @@ class LibraryProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(Scratch());
-    LcdPanelConfig panel;
-    panel.lines = 4;
-    panel.length = 20;
-    dir.WriteFile("velklcd.cfg", LcdConfigText(panel));
-    dir.WriteFile("velkmenu.cfg", kMenu);
-    dir.WriteFile("VELK.CFG", kConfig);
+    WriteJukebox(dir, kMenu, kConfig);
     dir.WriteFile("velk.ini", kQuietState);
     dir.MakeDir("DB");
     dir.MakeDir("LISTS");
     for (const Song& s : kSongs)
       dir.WriteFile(std::string("MUSIC/") + s.file, AudioFiller(500) + Id3v1Tag(s.title, s.artist, s.album, 17));
-    CopyRecordArgs(dir.HostPath("REC"));
   }
   void TearDown() override { std::filesystem::remove_all(Scratch()); }
   std::string Scratch() const { return dir.Path() + ".run"; }

@@ -33,13 +33,7 @@ class VelkProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(Scratch());
-    LcdPanelConfig panel;
-    panel.lines = 4;
-    panel.length = 20;
-    dir.WriteFile("velklcd.cfg", LcdConfigText(panel));
-    dir.WriteFile("velkmenu.cfg", kMenu);
-    dir.WriteFile("VELK.CFG", kConfig);
-    CopyRecordArgs(dir.HostPath("REC"));
+    WriteJukebox(dir, kMenu, kConfig);
   }
   std::string Scratch() const { return dir.Path() + ".run"; }
   void TearDown() override { std::filesystem::remove_all(Scratch()); }

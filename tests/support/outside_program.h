@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/display_fixture.h"
+#include "tests/support/temp_dir.h"
+
 // The build folder the tests belong to.
 inline std::string BuildDir() {
   const char* dir = std::getenv("VELK_BUILD_DIR");
@@ -130,6 +133,18 @@ inline HostRun RunHostProgram(const std::string& binary, const std::vector<std::
   run.out = ReadWholeFile(outFile);
   run.err = ReadWholeFile(errFile);
   return run;
+}
+
+// A jukebox folder for program tests: a 4x20 display, the menu file, the
+// main configuration file, and the stand-in program as C:\REC.
+inline void WriteJukebox(const TempDir& dir, const std::string& menu, const std::string& config) {
+  LcdPanelConfig panel;
+  panel.lines = 4;
+  panel.length = 20;
+  dir.WriteFile("velklcd.cfg", LcdConfigText(panel));
+  dir.WriteFile("velkmenu.cfg", menu);
+  dir.WriteFile("VELK.CFG", config);
+  CopyRecordArgs(dir.HostPath("REC"));
 }
 
 // Runs the built velk headless in `folder` with the virtual clock: the keys
