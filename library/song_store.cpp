@@ -35,22 +35,13 @@ void SetSlot(uint16_t s, const std::string& text) {
   std::memcpy(p + 1, text.data(), n);
 }
 
-// Slot s holding the 200 characters of `record` (cut, or padded with
-// blanks), as SetSlot(s, Exactly200(record)) but without a copy: appends
-// come by the thousand when a database is loaded or a drive scanned.
+// Slot s holding the 200 characters of `record`, cut or padded with blanks.
 void SetSlot200(uint16_t s, std::string_view record) {
   uint8_t* p = Slot(s);
   const size_t n = record.size() < kSongRecordLength ? record.size() : kSongRecordLength;
   p[0] = uint8_t(kSongRecordLength);
   std::memcpy(p + 1, record.data(), n);
   std::memset(p + 1 + n, ' ', kSongRecordLength - n);
-}
-
-// The 200 characters of a record: cut, or padded with blanks.
-std::string Exactly200(const std::string& record) {
-  std::string r = record.substr(0, kSongRecordLength);
-  r.resize(kSongRecordLength, ' ');
-  return r;
 }
 
 // Brings page q + 1 (q zero-based) into the buffer. The buffer already
@@ -150,7 +141,7 @@ void SongStoreSetRecord(uint16_t n, const std::string& record) {
     Delay(2000);
     return;
   }
-  SetSlot(s, Exactly200(record));
+  SetSlot200(s, record);
   // Written through at once; the buffer stays an image of the page, so the
   // next read from it moves nothing. A failed write empties the buffer as a
   // page write always does.
