@@ -1,5 +1,6 @@
-// UTF-8 to code page 437 for tag texts. One character at a time: decode,
-// then its code page 437 code, else its folded plain form, else "?".
+// UTF-8, Latin-1 and Windows-1252 to code page 437 for tag texts. One
+// character at a time: decode, then its code page 437 code, else its folded
+// plain form, else "?".
 #include "library/cp437.h"
 
 #include <cstring>
@@ -249,4 +250,26 @@ std::string Utf8ToCp437(std::string_view utf8, size_t max) {
   }
   if (out.size() > max) out.resize(max);
   return out;
+}
+
+namespace {
+
+std::string SingleByteToCp437(std::string_view bytes, bool windows1252, size_t max) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size() && out.size() < max; ++i) {
+    const uint8_t b = uint8_t(bytes[i]);
+    const uint32_t cp = (windows1252 && b >= 0x80 && b < 0xA0) ? kWindows1252[b - 0x80] : b;
+    char folded[3];
+    out.append(folded, Cp437FromCodePoint(cp, folded));
+  }
+  if (out.size() > max) out.resize(max);
+  return out;
+}
+
+}  // namespace
+
+std::string Latin1ToCp437(std::string_view bytes, size_t max) { return SingleByteToCp437(bytes, false, max); }
+
+std::string Windows1252ToCp437(std::string_view bytes, size_t max) {
+  return SingleByteToCp437(bytes, true, max);
 }

@@ -1,4 +1,4 @@
-// Tag texts from UTF-8 into code page 437, the character set of the song
+// Tag texts from UTF-8 (or a one-byte character set) into code page 437, the character set of the song
 // database and of the displays.
 //
 // Vorbis comments and APEv2 values are UTF-8 by their standards. A character
@@ -19,6 +19,13 @@
 
 // The code page 437 text of the UTF-8 bytes, at most `max` characters long.
 std::string Utf8ToCp437(std::string_view utf8, size_t max);
+
+// The same for texts of one byte a character, as ID3v1 tags written by
+// today's taggers hold them: Latin-1 (ISO 8859-1, 80h-9Fh are controls) or
+// Windows-1252 (80h-9Fh are quotes, dashes, the euro sign and a few
+// letters), at most `max` characters long.
+std::string Latin1ToCp437(std::string_view bytes, size_t max);
+std::string Windows1252ToCp437(std::string_view bytes, size_t max);
 
 // The code page 437 form of one Unicode character: the number of bytes put
 // in `out` (1 to 3), or 0 when the character is dropped.

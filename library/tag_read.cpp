@@ -8,6 +8,7 @@
 
 #include "config/short_string.h"
 #include "library/cp437.h"
+#include "platform/machine_settings.h"
 
 const char* const GenreNames[kGenreCount] = {
     "BLUES", "CLASSIC ROCK", "COUNTRY", "DANCE", "DISCO", "FUNK", "GRUNGE", "HIP-HOP",
@@ -298,8 +299,17 @@ std::string Id3v1(DosHandle h, int64_t position) {
   if (TagFile.size < kId3v1Bytes) return kNoTag;
   if (TagFileRead(TagFile.size - kId3v1Bytes, kId3v1Bytes, tag) < kId3v1Bytes) return kNoTag;
   if (std::memcmp(tag, "TAG", 3) != 0) return kNoTag;
-  auto field = [&tag](int offset) {
-    return TagCleanField(std::string(reinterpret_cast<const char*>(tag) + offset, kFieldMax));
+  // Tags written on DOS are code page 437 and are taken as they are; those
+  // of today's taggers are Latin-1 or Windows-1252 (the machine says which)
+  // and are folded into code page 437 first, before the field is cleaned,
+  // so that a folded dash cannot break the info text either.
+  const uint8_t charset = MachineSettings().id3v1Charset;
+  auto field = [&tag, charset](int offset) {
+    std::string raw(reinterpret_cast<const char*>(tag) + offset, kFieldMax);
+    if (charset == kId3v1Cp437) return TagCleanField(raw);
+    while (!raw.empty() && (raw.back() == '\0' || raw.back() == ' ')) raw.pop_back();
+    return TagCleanField(charset == kId3v1Latin1 ? Latin1ToCp437(raw, kFieldMax)
+                                                 : Windows1252ToCp437(raw, kFieldMax));
   };
   return InfoText(field(33), field(3), field(63), tag[127]);
 }

@@ -106,6 +106,16 @@ bool MachineSettingsLoad(std::string& error) {
     error = "VELK_XMS_KB must be a number of kilobytes up to 65535, not '" + xmsKb + "'";
     return false;
   }
+  std::string charset = Env("VELK_ID3V1_CHARSET");
+  for (char& c : charset) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (charset == "latin1") {
+    s.id3v1Charset = kId3v1Latin1;
+  } else if (charset == "cp1252") {
+    s.id3v1Charset = kId3v1Cp1252;
+  } else if (!charset.empty() && charset != "cp437") {
+    error = "VELK_ID3V1_CHARSET must be cp437, latin1 or cp1252, not '" + Env("VELK_ID3V1_CHARSET") + "'";
+    return false;
+  }
   s.terminalOut = HostIsTerminal(1);
   s.terminalIn = s.keysFile.empty() && HostIsTerminal(0);
   gSettings = s;

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+// The character set of ID3v1 tags (VELK_ID3V1_CHARSET).
+enum Id3v1Charset : uint8_t { kId3v1Cp437, kId3v1Latin1, kId3v1Cp1252 };
+
 struct MachineSettingsRecord {
   std::string machineFile;   // VELK_MACHINE: shared machine file; "" = private
   bool virtualClock = false; // VELK_CLOCK=virtual
@@ -23,6 +26,7 @@ struct MachineSettingsRecord {
   bool terminalIn = false;   // stdin is a terminal and no VELK_KEYS: raw key input
   bool xmsDriver = true;     // VELK_XMS=0 leaves the XMS driver out
   uint32_t xmsKb = 16384;    // VELK_XMS_KB: free extended memory, 0..65535 KB
+  uint8_t id3v1Charset = kId3v1Cp437;  // VELK_ID3V1_CHARSET: cp437, latin1, cp1252
 };
 
 MachineSettingsRecord& MachineSettings();

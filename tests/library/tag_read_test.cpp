@@ -2,11 +2,13 @@
 // genre names, and files that are short, cut or lie about their lengths.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "library/tag_read.h"
 #include "platform/dos.h"
+#include "platform/machine_settings.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/sim_pc.h"
 
@@ -53,6 +55,59 @@ TEST_F(TagReadTest, Id3v1FieldsAreCleanedAndJoined) {
 TEST_F(TagReadTest, Id3v1BytesAreTakenAsTheyAre) {
   // Code page 437 bytes of an old tagger stay, so do Latin-1 ones.
   EXPECT_EQ(Read("SONG.MP2", AudioFiller(300) + Id3v1Tag("B\x94SE", "\x8E\xE9", "", 3)), "\x8E\xE9-B\x94SE--3");
+}
+
+// Tags of today's taggers, in Latin-1 or Windows-1252 as the machine says:
+// folded into code page 437 as the UTF-8 values are, then cleaned as every
+// ID3v1 field is. Without the setting the same bytes stay as they are.
+TEST_F(TagReadTest, Id3v1CharsetOfTheMachine) {
+  struct Case {
+    uint8_t charset;
+    std::string title, artist, info;
+  } cases[] = {
+      {kId3v1Latin1, "Cr\xE8me br\xFBl\xE9" "e", "M\xF6tley Cr\xFC" "e", "M\x94tley Cr\x81" "e-Cr\x8Ame br\x96l\x82" "e--1"},
+      {kId3v1Cp1252, "Cr\xE8me br\xFBl\xE9" "e", "M\xF6tley Cr\xFC" "e", "M\x94tley Cr\x81" "e-Cr\x8Ame br\x96l\x82" "e--1"},
+      {kId3v1Cp437, "Cr\xE8me br\xFBl\xE9" "e", "M\xF6tley Cr\xFC" "e", "M\xF6tley Cr\xFC" "e-Cr\xE8me br\xFBl\xE9" "e--1"},
+      // Windows-1252 quotes and dashes fold to plain ones, and the folded dash
+      // becomes a blank like any other; the euro sign and the OE ligature
+      // grow into letters. In Latin-1 the same bytes are controls: blanks.
+      {kId3v1Cp1252, "\x93Smile\x94 \x96 Live", "\x80uro \x8C" "uvre", "EURuro OEuvre-\"Smile\"   Live--1"},
+      {kId3v1Latin1, "\x93Smile\x94 \x96 Live", "\x80uro \x8C" "uvre", " uro  uvre- Smile    Live--1"},
+      // Growing letters are cut to the field's 30 characters; trailing NULs
+      // and blanks still go, the no-break space among them.
+      {kId3v1Latin1, std::string(30, '\xA9'), std::string("\xC6on\xA0\0\0", 6),
+       "\x92on-(C)(C)(C)(C)(C)(C)(C)(C)(C)(C)--1"},
+  };
+  for (const Case& c : cases) {
+    pc.Settings().id3v1Charset = c.charset;
+    EXPECT_EQ(Read("SONG.MP3", AudioFiller(400) + Id3v1Tag(c.title, c.artist, "", 1)), c.info)
+        << int(c.charset) << " " << c.title;
+  }
+  // The other readers do not look at it: their values are UTF-8.
+  pc.Settings().id3v1Charset = kId3v1Latin1;
+  EXPECT_EQ(Ogg({"ARTIST=M\xC3\xB6tley"}), "M\x94tley---12");
+}
+
+TEST(Id3v1CharsetSettingTest, ReadFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    bool ok;
+    uint8_t charset;
+  } cases[] = {
+      {"", true, kId3v1Cp437},        {"cp437", true, kId3v1Cp437},   {"latin1", true, kId3v1Latin1},
+      {"CP1252", true, kId3v1Cp1252}, {"utf8", false, kId3v1Cp437},   {"latin-1", false, kId3v1Cp437},
+  };
+  for (const Case& c : cases) {
+    setenv("VELK_ID3V1_CHARSET", c.value, 1);
+    std::string error;
+    EXPECT_EQ(MachineSettingsLoad(error), c.ok) << c.value;
+    if (c.ok) {
+      EXPECT_EQ(MachineSettings().id3v1Charset, c.charset) << c.value;
+    } else {
+      EXPECT_EQ(error, std::string("VELK_ID3V1_CHARSET must be cp437, latin1 or cp1252, not '") + c.value + "'");
+    }
+  }
+  unsetenv("VELK_ID3V1_CHARSET");
 }
 
 TEST_F(TagReadTest, Id3v1NeedsTagInTheLast128Bytes) {
