@@ -1,12 +1,13 @@
-# Entry points: `make demo` builds and runs the jukebox on its built-in
+# Entry points: `make demo` builds velk and runs the jukebox on its built-in
 # defaults; `make test` builds and runs every test (normal and sanitizer
 # builds). Both install the build tools first when they are missing.
+# JOBS=N limits the parallel jobs of the build and of the tests.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 SANBUILD ?= build-asan
 
-.PHONY: all deps build demo test test-normal test-asan fuzz bench clean
+.PHONY: all deps build programs demo test test-normal test-asan fuzz bench clean
 
 all: build
 
@@ -17,7 +18,13 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# velk and the command interpreter it runs, and the demo jukebox (BUILD/demo):
+# what make demo and tools/velk-run need, without the tests and benchmarks.
+programs: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target velk velkcmd demo_data
+
+demo: programs
 	@sh tools/demo.sh $(BUILD)
 
 test-normal: deps

@@ -1,0 +1,84 @@
+// The runner tools/velk-run, started the way the README's headless example
+// starts it: from a folder that is not a jukebox, with the keys on its
+// standard input, velk not on PATH and a dump folder that does not exist yet.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/outside_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// The source folder of the build the tests belong to, as CMake recorded it.
+std::string SourceDir() {
+  std::ifstream cache(BuildDir() + "/CMakeCache.txt");
+  std::string line;
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  while (std::getline(cache, line))
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  return "";
+}
+
+class VelkRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(Scratch());
+    ASSERT_TRUE(std::filesystem::exists(Runner())) << Runner();
+  }
+  void TearDown() override { std::filesystem::remove_all(Scratch()); }
+  std::string Scratch() const { return dir.Path() + ".run"; }
+  std::string Runner() const { return SourceDir() + "/tools/velk-run"; }
+
+  // Runs the runner in `dir` with the keys on its standard input; the demo
+  // jukebox goes to `dir`/jukebox, not into the build folder.
+  HostRun Run(const std::string& keys, std::vector<std::string> env = {}) {
+    const std::string keysPath = Scratch() + "/keys";
+    std::ofstream(keysPath, std::ios::binary) << keys;
+    env.push_back("BUILD=" + BuildDir());
+    env.push_back("JUKEBOX=" + dir.HostPath("jukebox"));
+    env.push_back("VELK_CLOCK=virtual");
+    env.push_back("VELK_DUMP=out");
+    return RunHostProgram("/bin/sh", {Runner()}, dir.Path(), Scratch(), env, keysPath);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(VelkRunTest, TheHeadlessExampleShowsTheDemoSongs) {
+  // Enter chooses "Find a song", three downs and Enter "Browse all songs";
+  // then the keys have ended.
+  HostRun r = Run("\n222\n");
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  EXPECT_EQ(r.out, "VeLK 1.49b2 Start\n");
+  EXPECT_EQ(r.err, "");
+  const std::string display = dir.ReadFile("out/display.txt");
+  EXPECT_EQ(display.substr(0, 21), "  1|Rolling Road    \n") << display;
+  EXPECT_NE(dir.ReadFile("out/screen.txt"), "");
+  // The demo jukebox was set up where it was asked for.
+  EXPECT_TRUE(dir.Exists("jukebox/VELK.CFG"));
+  EXPECT_TRUE(dir.Exists("jukebox/MUSIC/ROCK/STONE01.MP3"));
+}
+
+TEST_F(VelkRunTest, QuittingEndsWithZeroAndTheJukeboxKeepsItsState) {
+  HostRun r = Run("-\n");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "VeLK 1.49b2 Start\nExiting...\nVELK Exited.\n");
+  EXPECT_TRUE(dir.Exists("jukebox/velk.ini"));
+  // A second run finds the same jukebox again.
+  r = Run("\n222\n");
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  EXPECT_EQ(dir.ReadFile("out/display.txt").substr(0, 21), "  1|Rolling Road    \n");
+}
+
+TEST_F(VelkRunTest, TheUsersOwnDrivesAreKept) {
+  dir.WriteFile("mine/VELK.CFG", "[Startup]\r\nStartLine1=Mine\r\n");
+  HostRun r = Run("", {"VELK_DRIVES=C=" + dir.HostPath("mine")});
+  // No velklcd.cfg in that jukebox: velk says so; no demo was set up.
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Error opening LCD config file: velklcd.cfg!"), std::string::npos) << r.out;
+  EXPECT_FALSE(dir.Exists("jukebox"));
+}
+
+}  // namespace
