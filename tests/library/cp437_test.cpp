@@ -1,4 +1,4 @@
-// UTF-8 tag texts into code page 437.
+// UTF-8, Latin-1 and Windows-1252 tag texts into code page 437.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,6 +110,30 @@ TEST(Cp437Test, CutToTheMaximumAfterConversion) {
   EXPECT_EQ(Utf8ToCp437("ab\xE2\x82\xAC", 4), "abEU");   // a fold is cut like any text
   EXPECT_EQ(Utf8ToCp437("abc", 0), "");
   EXPECT_EQ(Utf8ToCp437("", 30), "");
+}
+
+// One-byte texts: Latin-1 and Windows-1252 differ only at 80h-9Fh, where
+// Latin-1 has controls (blanks here) and Windows-1252 signs and letters.
+TEST(Cp437Test, Latin1AndWindows1252) {
+  struct Case {
+    std::string in;
+    std::string latin1, windows1252;
+  } cases[] = {
+      {"Caf\xE9 cr\xE8me", "Caf\x82 cr\x8Ame", "Caf\x82 cr\x8Ame"},
+      {"\xC4\xD6\xDC\xDF\xE4\xF6\xFC", "\x8E\x99\x9A\xE1\x84\x94\x81", "\x8E\x99\x9A\xE1\x84\x94\x81"},
+      {"\xC3\xA9", "A(C)", "A(C)"},                 // no UTF-8 reading: A tilde, copyright sign
+      {"\x93Hi\x94 \x96 \x85", " Hi     ", "\"Hi\" - ..."},
+      {"\x80 \x8C \x9C \x8A", "       ", "EUR OE oe S"},
+      {"\x81\x8D\x8F\x90\x9D", "     ", "?????"},  // no character there in Windows-1252
+      {"\xA0\xA9\xB2\xBD\xF7", " (C)\xFD\xAB\xF6", " (C)\xFD\xAB\xF6"},
+      {std::string("a\0b\x1F", 4), "a b ", "a b "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Latin1ToCp437(c.in, 255), c.latin1) << c.in;
+    EXPECT_EQ(Windows1252ToCp437(c.in, 255), c.windows1252) << c.in;
+  }
+  EXPECT_EQ(Windows1252ToCp437("ab\x80", 4), "abEU");   // a fold is cut like any text
+  EXPECT_EQ(Latin1ToCp437(std::string(40, '\xE9'), 30), std::string(30, '\x82'));
 }
 
 }  // namespace
