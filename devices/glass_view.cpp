@@ -52,6 +52,8 @@ void PutRepeated(std::string& out, const char* text, int n) {
 
 }  // namespace
 
+bool GlassBlinkPhase(uint64_t ms) { return (ms * 10 / 4096) % 2 == 0; }
+
 char32_t GlassRomToUnicode(uint8_t code) {
   if (code >= 0x20 && code <= 0x7D) return code == 0x5C ? U'\u00A5' : char32_t(code);
   if (code == 0x7E) return U'\u2192';
@@ -141,6 +143,7 @@ GlassLayout GlassFit(uint16_t termColumns, uint16_t termRows, uint16_t width, ui
   layout.screenRow = uint16_t(2 + height);
   const int left = int(termRows) - 1 - int(height);
   layout.screenRows = uint16_t(std::clamp(left, 0, int(kPcScreenRows)));
+  layout.screenColumns = std::min(termColumns, kPcScreenColumns);
   layout.notice = "Terminal " + std::to_string(termColumns) + "x" + std::to_string(termRows) +
                   " is too small for the display and the PC screen (" + std::to_string(besideColumns) +
                   "x" + std::to_string(besideRows) + " or " + std::to_string(belowColumns) + "x" +

@@ -47,6 +47,11 @@ struct GlassRecord {
   bool blinkPhase = false;                           // true: the block is lit now
 };
 
+// The blink phase at `ms` milliseconds of the clock: the controller lights
+// its blinking block for 409.6 ms and darkens it as long (at its usual
+// 250 kHz clock), starting lit.
+bool GlassBlinkPhase(uint64_t ms);
+
 // The Unicode character the HD44780 A00 ROM shows for `code` (20h for its
 // empty codes; the custom-character codes 00h-0Fh also give 20h here).
 char32_t GlassRomToUnicode(uint8_t code);
@@ -64,7 +69,7 @@ std::vector<std::string> GlassRender(const GlassRecord& glass);
 // the 80x25 PC screen, for a framed glass of `width` x `height`: beside the
 // screen (one blank column between them) when the terminal is wide enough,
 // else below it, else alone: a one-line notice on row 1, the display under
-// it, and as many rows of the PC screen as are left under the display.
+// it, and as much of the PC screen as is left under the display.
 // Rows and columns count from 1.
 enum GlassPlace : uint8_t { kGlassBeside, kGlassBelow, kGlassAlone };
 
@@ -73,6 +78,7 @@ struct GlassLayout {
   uint16_t glassRow = 1, glassColumn = 1;
   uint16_t screenRow = 1, screenColumn = 1;
   uint16_t screenRows = 25;          // PC screen rows shown, from its top
+  uint16_t screenColumns = 80;       // and columns, from its left
   std::string notice;                // kGlassAlone only; cut to the terminal width
 };
 

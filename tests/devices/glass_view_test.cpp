@@ -62,6 +62,14 @@ TEST(GlassViewTest, TheBlinkingCursorIsAFullBlockInItsOnPhaseOnly) {
   EXPECT_EQ(GlassRender(g)[1], "│VE█K ⠿⣼ ¥100→   │");
 }
 
+TEST(GlassViewTest, TheBlinkFollowsTheControllersRate) {
+  struct Case {
+    uint64_t ms;
+    bool lit;
+  } cases[] = {{0, true}, {409, true}, {410, false}, {819, false}, {820, true}, {1228, true}, {1229, false}};
+  for (const Case& c : cases) EXPECT_EQ(GlassBlinkPhase(c.ms), c.lit) << c.ms;
+}
+
 TEST(GlassViewTest, NoCursorWithoutAPositionOnTheGlass) {
   GlassRecord g = KnownGlass();
   g.cursorOn = true;
@@ -140,21 +148,21 @@ TEST(GlassViewTest, TheDisplayGoesBesideOrBelowThePcScreenOrFirst) {
   struct Case {
     uint16_t termColumns, termRows, width, height;
     GlassPlace place;
-    uint16_t glassRow, glassColumn, screenRow, screenRows;
+    uint16_t glassRow, glassColumn, screenRow, screenRows, screenColumns;
   } cases[] = {
       // A 4x20 glass is 22x6 framed: beside needs 103x25, below 80x31.
-      {103, 25, 22, 6, kGlassBeside, 1, 82, 1, 25},
-      {200, 60, 22, 6, kGlassBeside, 1, 82, 1, 25},
-      {102, 31, 22, 6, kGlassBelow, 26, 1, 1, 25},
-      {80, 31, 22, 6, kGlassBelow, 26, 1, 1, 25},
-      {80, 32, 22, 6, kGlassBelow, 26, 1, 1, 25},
-      {102, 30, 22, 6, kGlassAlone, 2, 1, 8, 23},
-      {80, 24, 22, 6, kGlassAlone, 2, 1, 8, 17},
-      {79, 40, 22, 6, kGlassAlone, 2, 1, 8, 25},
-      {20, 5, 22, 6, kGlassAlone, 2, 1, 8, 0},
+      {103, 25, 22, 6, kGlassBeside, 1, 82, 1, 25, 80},
+      {200, 60, 22, 6, kGlassBeside, 1, 82, 1, 25, 80},
+      {102, 31, 22, 6, kGlassBelow, 26, 1, 1, 25, 80},
+      {80, 31, 22, 6, kGlassBelow, 26, 1, 1, 25, 80},
+      {80, 32, 22, 6, kGlassBelow, 26, 1, 1, 25, 80},
+      {102, 30, 22, 6, kGlassAlone, 2, 1, 8, 23, 80},
+      {80, 24, 22, 6, kGlassAlone, 2, 1, 8, 17, 80},
+      {79, 40, 22, 6, kGlassAlone, 2, 1, 8, 25, 79},
+      {20, 5, 22, 6, kGlassAlone, 2, 1, 8, 0, 20},
       // A 4x40 glass is 42x6.
-      {123, 25, 42, 6, kGlassBeside, 1, 82, 1, 25},
-      {122, 31, 42, 6, kGlassBelow, 26, 1, 1, 25},
+      {123, 25, 42, 6, kGlassBeside, 1, 82, 1, 25, 80},
+      {122, 31, 42, 6, kGlassBelow, 26, 1, 1, 25, 80},
   };
   for (const Case& c : cases) {
     const GlassLayout l = GlassFit(c.termColumns, c.termRows, c.width, c.height);
@@ -165,6 +173,7 @@ TEST(GlassViewTest, TheDisplayGoesBesideOrBelowThePcScreenOrFirst) {
     EXPECT_EQ(l.screenRow, c.screenRow);
     EXPECT_EQ(l.screenColumn, 1);
     EXPECT_EQ(l.screenRows, c.screenRows);
+    EXPECT_EQ(l.screenColumns, c.screenColumns);
     EXPECT_EQ(l.notice.empty(), c.place != kGlassAlone);
     EXPECT_LE(l.notice.size(), c.termColumns);
   }
