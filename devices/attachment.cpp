@@ -124,7 +124,7 @@ bool AttachmentAttachAll(std::string& error) {
     if (a == &kAttachNone) continue;
     std::string why;
     if (!ParallelAttach(n, *a, arg, why)) {
-      error = std::string(kLptSetting[n - 1]) + "=" + s.lpt[n - 1] + ": " + why;
+      error = std::string(kLptSetting[n - 1]) + "=" + s.lpt[n - 1] + " cannot be attached: " + why;
       return false;
     }
   }
