@@ -11,7 +11,7 @@ struct ParallelPortRegs {
   uint8_t data;
   uint8_t status;
   uint8_t control;
-  uint8_t attached;   // ParallelAttachKind
+  uint8_t attached;   // index of its record in the attachment table
 };
 static_assert(sizeof(ParallelPortRegs) == 4);
 

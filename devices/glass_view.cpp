@@ -2,18 +2,11 @@
 // and the fit of those rows beside the PC screen on a terminal.
 #include "devices/glass_view.h"
 
+#include "devices/hd44780_rom.h"
+
 #include <algorithm>
 
 namespace {
-
-// E0h-FFh of the A00 ROM. Its letters with long descenders (g, j, p, q, y)
-// and the mean sign x-bar show as their plain letters.
-constexpr char32_t kRomHigh[32] = {
-    U'\u03B1', U'\u00E4', U'\u03B2', U'\u03B5', U'\u03BC', U'\u03C3', U'\u03C1', U'g',         // E0
-    U'\u221A', U'\u00B9', U'j',      U'\u02E3', U'\u00A2', U'\u00A3', U'\u00F1', U'\u00F6',  // E8
-    U'p',      U'q',      U'\u03B8', U'\u221E', U'\u03A9', U'\u00FC', U'\u03A3', U'\u03C0',  // F0
-    U'x',      U'y',      U'\u5343', U'\u4E07', U'\u5186', U'\u00F7', U' ',      U'\u2588',  // F8
-};
 
 // Characters a terminal draws two columns wide (East Asian wide and full
 // width), as far as a display ROM can hold them.
@@ -24,23 +17,7 @@ bool Wide(char32_t c) {
          (c >= 0xFFE0 && c <= 0xFFE6);
 }
 
-void PutUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
+void PutUtf8(std::string& out, char32_t c) { out += Utf8OfCodePoint(c); }
 
 constexpr char32_t kFullBlock = U'\u2588';
 constexpr char32_t kNarrowBox = U'\u25AF';
@@ -55,12 +32,8 @@ void PutRepeated(std::string& out, const char* text, int n) {
 bool GlassBlinkPhase(uint64_t ms) { return (ms * 10 / 4096) % 2 == 0; }
 
 char32_t GlassRomToUnicode(uint8_t code) {
-  if (code >= 0x20 && code <= 0x7D) return code == 0x5C ? U'\u00A5' : char32_t(code);
-  if (code == 0x7E) return U'\u2192';
-  if (code == 0x7F) return U'\u2190';
-  if (code >= 0xA1 && code <= 0xDF) return char32_t(0xFF61 + (code - 0xA1));
-  if (code >= 0xE0) return kRomHigh[code - 0xE0];
-  return U' ';
+  // The custom characters are drawn from their pixel rows, not from the ROM.
+  return code < 0x10 ? U' ' : Hd44780RomToUnicode(code);
 }
 
 char32_t GlassCustomCell(const uint8_t rows[8]) {

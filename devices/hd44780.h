@@ -24,7 +24,7 @@ struct Hd44780Config {
 };
 
 // Puts a freshly powered panel on LPT `lpt` (its port must be attached with
-// kLptHd44780). A second controller exists only for a 4-line glass of more
+// the hd44780 attachment). A second controller exists only for a 4-line glass of more
 // than 20 characters (4x40). A panel with the same geometry and wiring
 // already on that port of the machine (put there by another program of a
 // shared machine) is left as it is. Lines are kept to 1..4, length to 1..40.

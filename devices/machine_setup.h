@@ -7,12 +7,16 @@
 #include <string>
 
 // For programs: from the host environment. On a malformed setting it prints
-// the reason and ends the program with exit code 1.
+// one line naming the setting and ends the program with exit code 1.
 void MachineStart();
 
 // For tests: from the MachineSettings() record as the caller filled it;
-// false with a message when a device could not be attached.
+// false with a message when a device setting is malformed or a device could
+// not be attached.
 bool MachineStartFromRecord(std::string& error);
 
-// Writes display.txt and screen.txt into `dir`.
-void MachineWriteDumps(const std::string& dir);
+// Writes display.txt and screen.txt (the bytes as they are) and beside them
+// display.utf8.txt (through the display's own character set) and
+// screen.utf8.txt (code page 437) into `dir`; false when one could not be
+// written.
+bool MachineWriteDumps(const std::string& dir);

@@ -10,66 +10,44 @@
 //                      In (pin 17, inverted); the upper bits drive no pin
 //
 // The registers live in the machine block, so every program of one machine
-// drives the same connector. An emulated port keeps the values written and
-// reads them back as written. Its status inputs are left open: the port's
-// pull-ups make pins 10-13 and 15 read high, Busy is inverted by the port and
-// so reads 0, and the unused bits read 1, which gives 7Fh, the value a PC
-// port with nothing on its inputs shows. An HD44780 panel drives none of the
-// status inputs, so its port reads 7Fh too.
+// drives the same connector. A port keeps the values written and reads them
+// back as written. Its status inputs are left open unless the device drives
+// them: the port's pull-ups make pins 10-13 and 15 read high, Busy is
+// inverted by the port and so reads 0, and the unused bits read 1, which
+// gives 7Fh, the value a PC port with nothing on its inputs shows.
 //
-// A pass-through port hands every data and control write to a real port
-// through Linux ppdev, raw as written, and reads the real status lines. The
-// host port is claimed for each access only, so that the programs of one
-// machine (and other users of the host port) can take turns on it.
+// Every write is latched first and then handed to the attached device's
+// hook; reads ask the device's hook, if it has one, with the latched value.
 #include "devices/parallel_port.h"
 
+#include "devices/attachment.h"
 #include "devices/device_area.h"
-#include "devices/hd44780.h"
-#include "devices/host_ppdev.h"
 #include "platform/ports.h"
 
 namespace {
 
 constexpr uint8_t kStatusNothingOnInputs = 0x7F;
 
-// This program's own part of a port: whether it claimed the I/O addresses,
-// and the open host device of a pass-through port.
-struct PortLocal {
-  bool claimed = false;
-  int ppdev = -1;
-};
-PortLocal gLocal[3];
+// Whether this program claimed the I/O addresses of a port.
+bool gClaimed[3] = {false, false, false};
 
 ParallelPortRegs& Regs(uint8_t index) { return Devices().lpt[index]; }
 
 uint8_t IndexOf(void* context) { return uint8_t(reinterpret_cast<uintptr_t>(context)); }
 
-// One ppdev access inside a claim of the host port. A failed access loses the
-// write (or reads an empty bus), as an unplugged port would.
-bool PpdevWrite(uint8_t index, bool control, uint8_t value) {
-  int fd = gLocal[index].ppdev;
-  std::string error;
-  if (fd < 0 || !HostPpdevClaim(fd, error)) return false;
-  bool ok = control ? HostPpdevWriteControl(fd, value) : HostPpdevWriteData(fd, value);
-  return HostPpdevRelease(fd) && ok;
-}
-
-uint8_t PpdevStatus(uint8_t index) {
-  int fd = gLocal[index].ppdev;
-  std::string error;
-  uint8_t status = 0xFF;
-  if (fd < 0 || !HostPpdevClaim(fd, error)) return 0xFF;
-  if (!HostPpdevReadStatus(fd, status)) status = 0xFF;
-  HostPpdevRelease(fd);
-  return status;
+const Attachment& DeviceOn(uint8_t index) {
+  const Attachment* a = AttachmentAt(Regs(index).attached);
+  return a ? *a : AttachmentNone();
 }
 
 uint8_t PortRead(void* context, uint16_t port) {
   uint8_t index = IndexOf(context);
   ParallelPortRegs& r = Regs(index);
+  const Attachment& a = DeviceOn(index);
+  uint8_t n = uint8_t(index + 1);
   switch (port - kLptBase[index]) {
-    case 0: return r.data;
-    case 1: return r.attached == kLptPpdev ? PpdevStatus(index) : r.status;
+    case 0: return a.readData ? a.readData(n, r.data) : r.data;
+    case 1: return a.readStatus ? a.readStatus(n, r.status) : r.status;
     default: return r.control;
   }
 }
@@ -77,54 +55,56 @@ uint8_t PortRead(void* context, uint16_t port) {
 void PortWrite(void* context, uint16_t port, uint8_t value) {
   uint8_t index = IndexOf(context);
   ParallelPortRegs& r = Regs(index);
+  const Attachment& a = DeviceOn(index);
+  uint8_t n = uint8_t(index + 1);
   uint16_t offset = port - kLptBase[index];
   if (offset == 1) return;  // the status register cannot be written
-  if (offset == 0) r.data = value;
-  else r.control = value;
-  if (r.attached == kLptPpdev) PpdevWrite(index, offset == 2, value);
-  else if (r.attached == kLptHd44780) Hd44780SamplePins(uint8_t(index + 1));
+  if (offset == 0) {
+    r.data = value;
+    if (a.writeData) a.writeData(n, value);
+  } else {
+    r.control = value;
+    if (a.writeControl) a.writeControl(n, value);
+  }
 }
 
 void Release(uint8_t index) {
-  PortLocal& local = gLocal[index];
-  if (local.claimed) PortDetach(kLptBase[index], 3);
-  HostPpdevClose(local.ppdev);
-  local = PortLocal{};
+  if (!gClaimed[index]) return;
+  const Attachment& a = DeviceOn(index);
+  if (a.detach) a.detach(uint8_t(index + 1));
+  PortDetach(kLptBase[index], 3);
+  gClaimed[index] = false;
 }
 
 }  // namespace
 
-bool ParallelAttach(uint8_t n, ParallelAttachKind kind, const std::string& device, std::string& error) {
+bool ParallelAttach(uint8_t n, const Attachment& device, const std::string& arg, std::string& error) {
   if (n < 1 || n > 3) {
     error = "no parallel port LPT" + std::to_string(n);
     return false;
   }
+  if (!(device.ports & kAttachParallel)) {
+    error = std::string(device.name) + " cannot hang on a parallel port";
+    return false;
+  }
   uint8_t index = uint8_t(n - 1);
   Release(index);
-  int fd = -1;
-  if (kind == kLptPpdev) {
-    fd = HostPpdevOpen(device, error);
-    if (fd < 0) return false;
-    // Claim once now, so that a port the kernel will not hand over is
-    // reported at start rather than silently losing every write.
-    if (!HostPpdevClaim(fd, error)) {
-      error = device + ": " + error;
-      HostPpdevClose(fd);
-      return false;
-    }
-    HostPpdevRelease(fd);
-  }
   ParallelPortRegs& r = Regs(index);
   // Another program of this machine may have attached the port already; its
   // register values are the connector's present state and stay.
+  const uint8_t kind = AttachmentIndex(device);
+  const ParallelPortRegs before = r;
   if (r.attached != kind) {
     r.data = 0;
     r.control = 0;
     r.attached = kind;
   }
   r.status = kStatusNothingOnInputs;
-  gLocal[index].ppdev = fd;
-  gLocal[index].claimed = true;
+  if (device.attach && !device.attach(n, arg, error)) {
+    r = before;
+    return false;
+  }
+  gClaimed[index] = true;
   PortAttach(kLptBase[index], 3, PortDevice{PortRead, PortWrite, reinterpret_cast<void*>(uintptr_t(index))});
   return true;
 }
@@ -132,6 +112,13 @@ bool ParallelAttach(uint8_t n, ParallelAttachKind kind, const std::string& devic
 void ParallelDetachAll() {
   for (uint8_t i = 0; i < 3; ++i) Release(i);
 }
+
+const Attachment& ParallelAttached(uint8_t n) {
+  if (n < 1 || n > 3 || !gClaimed[n - 1]) return AttachmentNone();
+  return DeviceOn(uint8_t(n - 1));
+}
+
+bool ParallelClaimed(uint8_t n) { return n >= 1 && n <= 3 && gClaimed[n - 1]; }
 
 bool ParallelPinLevel(uint8_t n, uint8_t pin) {
   if (n < 1 || n > 3) return false;

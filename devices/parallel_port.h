@@ -6,26 +6,26 @@
 // (Init), bit 3 on pin 17 (Select In). Pins 1, 14 and 17 are inverted by the
 // port (a set bit drives the pin low); pin 16 is not.
 //
-// What hangs on a port is a machine setting: the emulated HD44780 panel, a
-// pass-through to a real port through Linux ppdev, or nothing.
+// What hangs on a port is a machine setting: one record of the attachment
+// table (devices/attachment.h), which the port hands its register accesses.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-enum ParallelAttachKind : uint8_t {
-  kLptNothing = 0,
-  kLptHd44780 = 1,
-  kLptPpdev = 2,
-};
+struct Attachment;
 
 constexpr uint16_t kLptBase[3] = {0x378, 0x278, 0x3BC};
 
-// Claims the ports of LPT `n` (1..3) with the given attachment. For ppdev,
-// `device` names the host device (/dev/parport0); false with a message when
-// it cannot be opened.
-bool ParallelAttach(uint8_t n, ParallelAttachKind kind, const std::string& device, std::string& error);
+// Claims the ports of LPT `n` (1..3) for `device` with its setting value
+// `arg` (the host device of a pass-through port); false with a message when
+// the port does not exist or the device cannot be attached.
+bool ParallelAttach(uint8_t n, const Attachment& device, const std::string& arg, std::string& error);
 void ParallelDetachAll();
+// What hangs on LPT `n` in this machine (the none record when nothing does).
+const Attachment& ParallelAttached(uint8_t n);
+// Whether this program claimed the ports of LPT `n`.
+bool ParallelClaimed(uint8_t n);
 
 // The level (true = high) of connector pin 1..25 as the registers of LPT `n`
 // drive it now. Ground pins and inputs read low.

@@ -7,6 +7,7 @@
 #include "display/lcd.h"
 #include "library/song_store.h"
 #include "platform/console.h"
+#include "platform/machine_settings.h"
 #include "platform/xms.h"
 
 FarPtr XmsEntry;
@@ -49,6 +50,9 @@ bool Move(const XmsMoveRecord& m) {
 void StopWithoutXms() {
   ConWriteLine("Unable to allocate XMS");
   ConWriteLine("Make sure you have HIMEM.SYS loaded in your config.sys file.");
+  // On the small PC the driver's size is a machine setting: say which.
+  const std::string hint = MachineSettingsXmsHint(kSongStoreKb);
+  if (!hint.empty()) ConWriteLine(hint);
   PlatformExit(0);
 }
 

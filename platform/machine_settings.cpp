@@ -1,9 +1,14 @@
-// Machine settings from the host environment.
+// Machine settings from the host environment, each checked where it is read:
+// a setting that is malformed or names nothing stops the program with one
+// line that names the setting and what it must be.
 #include "platform/machine_settings.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/host.h"
+#include "platform/host_fs.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -46,13 +51,156 @@ bool ParseUnsigned(const std::string& text, uint32_t& value) {
   return true;
 }
 
+char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
+
+// Why the last host file call failed, for a message.
+const char* Reason() {
+  switch (HostFsLastError()) {
+    case HostFsError::kNotFound: return "no such file or folder";
+    case HostFsError::kNotFolder: return "a part of the path is not a folder";
+    case HostFsError::kDenied: return "permission denied";
+    case HostFsError::kExists: return "it exists";
+    case HostFsError::kTooMany: return "too many open files";
+    case HostFsError::kNoSpace: return "no space left";
+    default: return "the host refused";
+  }
+}
+
+bool CheckKeysFile(const std::string& path, std::string& error) {
+  HostFileInfo info;
+  int fd = -1;
+  if (HostFsStat(path, info) && info.isDir) {
+    error = "VELK_KEYS must name a file of keystrokes, and " + path + " is a folder";
+    return false;
+  }
+  fd = HostFsOpen(path, HostOpenHow::kRead);
+  if (fd < 0) {
+    error = "VELK_KEYS must name a readable file of keystrokes: " + path + ": " + Reason();
+    return false;
+  }
+  HostFsClose(fd);
+  return true;
+}
+
 }  // namespace
 
 MachineSettingsRecord& MachineSettings() { return gSettings; }
 
+bool MachineSettingsCheckDrives(const std::string& table, char lastDrive, std::string& error) {
+  bool seen[26] = {};
+  int highest = 2;  // an empty table maps C to the current folder
+  size_t i = 0;
+  while (i < table.size()) {
+    size_t j = table.find(';', i);
+    if (j == std::string::npos) j = table.size();
+    const std::string entry = table.substr(i, j - i);
+    i = j + 1;
+    if (entry.empty()) continue;
+    const char letter = Upper(entry[0]);
+    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') {
+      error = "VELK_DRIVES must be LETTER=FOLDER entries joined by ';', such as C=/srv/jukebox;D=/media/music, "
+              "not '" + entry + "'";
+      return false;
+    }
+    if (seen[letter - 'A']) {
+      error = std::string("VELK_DRIVES names drive ") + letter + " twice";
+      return false;
+    }
+    seen[letter - 'A'] = true;
+    const std::string folder = entry.substr(2);
+    HostFileInfo info;
+    if (!HostFsStat(folder, info)) {
+      error = std::string("VELK_DRIVES: the folder of drive ") + letter + ", " + folder + ", cannot be used: " + Reason();
+      return false;
+    }
+    if (!info.isDir) {
+      error = std::string("VELK_DRIVES: the folder of drive ") + letter + ", " + folder + ", is not a folder";
+      return false;
+    }
+  }
+  bool any = false;
+  for (int k = 0; k < 26; ++k) {
+    any = any || seen[k];
+    if (seen[k]) highest = k;
+  }
+  if (any && !seen[2]) {
+    error = "VELK_DRIVES must map drive C (the jukebox folder), such as C=/srv/jukebox, not '" + table + "'";
+    return false;
+  }
+  if (lastDrive != 0 && Upper(lastDrive) - 'A' < highest) {
+    error = std::string("VELK_LASTDRIVE must be ") + char('A' + highest) + " or later: VELK_DRIVES maps drive " +
+            char('A' + highest) + ", not '" + lastDrive + "'";
+    return false;
+  }
+  return true;
+}
+
+bool MachineSettingsCheckMachineFile(const std::string& path, std::string& error) {
+  HostFileInfo info;
+  if (!HostFsStat(path, info)) return true;  // a new machine: the file is made at start
+  if (info.isDir) {
+    error = "VELK_MACHINE must name a machine file, and " + path + " is a folder";
+    return false;
+  }
+  if (info.size == 0) return true;
+  uint32_t head[2] = {0, 0};
+  const int fd = HostFsOpen(path, HostOpenHow::kRead);
+  if (fd < 0) {
+    error = "VELK_MACHINE: " + path + " cannot be read: " + Reason();
+    return false;
+  }
+  const long got = HostFsRead(fd, head, sizeof head);
+  HostFsClose(fd);
+  const bool laidOut = got == long(sizeof head) && head[0] == kMachineMagic;
+  // A file of the right size not laid out yet: its first program ended (or
+  // is just starting) before writing the layout; it is laid out at start.
+  if (!laidOut && info.size == sizeof(MachineBlock) && got == long(sizeof head) && head[0] == 0) return true;
+  if (!laidOut) {
+    error = "VELK_MACHINE: " + path + " is not a machine file of these programs; name a new file (it is made "
+            "at start) or one that these programs made";
+    return false;
+  }
+  if (head[1] != kMachineVersion || info.size != sizeof(MachineBlock)) {
+    error = "VELK_MACHINE: " + path + " is a machine file of layout version " + std::to_string(head[1]) +
+            " and these programs need version " + std::to_string(kMachineVersion) +
+            ": end the programs that use it and remove it, or name a new file";
+    return false;
+  }
+  return true;
+}
+
+bool MachineSettingsMakeDumpFolder(const std::string& path, std::string& error) {
+  // Every level of the path, from the first, that is not there yet.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    HostFileInfo info;
+    if (!part.empty() && !HostFsStat(part, info)) {
+      // Made meanwhile by another program of the machine: as good.
+      if (!HostFsMkDir(part) && HostFsLastError() != HostFsError::kExists) {
+        error = "VELK_DUMP must name a folder for the dumps: " + part + " cannot be made: " + Reason();
+        return false;
+      }
+    } else if (!part.empty() && !info.isDir) {
+      error = "VELK_DUMP must name a folder for the dumps, and " + part + " is not a folder";
+      return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  return true;
+}
+
+std::string MachineSettingsXmsHint(uint32_t neededKb) {
+  const MachineSettingsRecord& s = MachineSettings();
+  if (!s.xmsDriver || s.xmsKb >= neededKb) return "";
+  // One screen row (80 columns) for every value below what is needed.
+  return "VELK_XMS_KB=" + std::to_string(s.xmsKb) + " is too small: the song store needs " +
+         std::to_string(neededKb) + " KB of extended memory";
+}
+
 bool MachineSettingsLoad(std::string& error) {
   MachineSettingsRecord s;
   s.machineFile = Env("VELK_MACHINE");
+  if (!s.machineFile.empty() && !MachineSettingsCheckMachineFile(s.machineFile, error)) return false;
   std::string clock = Env("VELK_CLOCK");
   if (clock == "virtual") {
     s.virtualClock = true;
@@ -62,38 +210,36 @@ bool MachineSettingsLoad(std::string& error) {
   }
   std::string time = Env("VELK_TIME");
   if (!time.empty() && !ParseTime(time, s.startTimeSec)) {
-    error = "VELK_TIME must be HH:MM:SS, not '" + time + "'";
+    error = "VELK_TIME must be a time of day HH:MM:SS from 00:00:00 to 23:59:59, not '" + time + "'";
     return false;
   }
   std::string loop = Env("VELK_LOOP_NS");
   if (!loop.empty() && !ParseUnsigned(loop, s.loopNs)) {
-    error = "VELK_LOOP_NS must be a number of nanoseconds, not '" + loop + "'";
+    error = "VELK_LOOP_NS must be a whole number of nanoseconds from 0 to 999999999, not '" + loop + "'";
     return false;
   }
   s.keysFile = Env("VELK_KEYS");
+  if (!s.keysFile.empty() && !CheckKeysFile(s.keysFile, error)) return false;
   s.drives = Env("VELK_DRIVES");
   std::string last = Env("VELK_LASTDRIVE");
   if (!last.empty()) {
-    char c = char(std::toupper(static_cast<unsigned char>(last[0])));
+    char c = Upper(last[0]);
     if (last.size() != 1 || c < 'A' || c > 'Z') {
-      error = "VELK_LASTDRIVE must be a drive letter, not '" + last + "'";
+      error = "VELK_LASTDRIVE must be a drive letter from A to Z, not '" + last + "'";
       return false;
     }
     s.lastDrive = c;
   }
+  if (!MachineSettingsCheckDrives(s.drives, s.lastDrive, error)) return false;
   const char* lptNames[3] = {"VELK_LPT1", "VELK_LPT2", "VELK_LPT3"};
   for (int i = 0; i < 3; ++i) {
     std::string v;
     if (HostGetEnv(lptNames[i], v)) s.lpt[i] = v;
-    const std::string& a = s.lpt[i];
-    if (!(a.empty() || a == "none" || a == "hd44780" || a.rfind("ppdev:", 0) == 0)) {
-      error = std::string(lptNames[i]) + " must be hd44780, ppdev:DEVICE or none, not '" + a + "'";
-      return false;
-    }
   }
   s.lcdGeometry = Env("VELK_LCD");
   s.lcdWiring = Env("VELK_LCD_PINS");
   s.dumpDir = Env("VELK_DUMP");
+  if (!s.dumpDir.empty() && !MachineSettingsMakeDumpFolder(s.dumpDir, error)) return false;
   std::string xms = Env("VELK_XMS");
   if (xms == "0") {
     s.xmsDriver = false;
@@ -103,7 +249,7 @@ bool MachineSettingsLoad(std::string& error) {
   }
   std::string xmsKb = Env("VELK_XMS_KB");
   if (!xmsKb.empty() && (!ParseUnsigned(xmsKb, s.xmsKb) || s.xmsKb > 65535)) {
-    error = "VELK_XMS_KB must be a number of kilobytes up to 65535, not '" + xmsKb + "'";
+    error = "VELK_XMS_KB must be a number of kilobytes from 0 to 65535, not '" + xmsKb + "'";
     return false;
   }
   std::string charset = Env("VELK_ID3V1_CHARSET");

@@ -18,10 +18,12 @@ struct MachineSettingsRecord {
   std::string keysFile;      // VELK_KEYS: keystrokes from this file
   std::string drives;        // VELK_DRIVES: "C=/srv/jukebox;D=/media/music"
   char lastDrive = 0;        // VELK_LASTDRIVE: letter; 0 = highest mapped, at least E
-  std::string lpt[3] = {"hd44780", "", ""};  // VELK_LPT1..3: hd44780, ppdev:DEV, none
+  // VELK_LPT1..3: what hangs on each parallel port, as the attachment table
+  // of the devices names it (hd44780, ppdev:DEVICE, none); the devices check it.
+  std::string lpt[3] = {"hd44780", "", ""};
   std::string lcdGeometry;   // VELK_LCD: "4x20"; "" = from velklcd.cfg
   std::string lcdWiring;     // VELK_LCD_PINS: "RS,RW,E,E2[,4]"; "" = from velklcd.cfg
-  std::string dumpDir;       // VELK_DUMP: write display.txt and screen.txt here at exit
+  std::string dumpDir;       // VELK_DUMP: write the dumps here at exit
   bool terminalOut = false;  // stdout is a terminal: show the text screen live
   bool terminalIn = false;   // stdin is a terminal and no VELK_KEYS: raw key input
   bool xmsDriver = true;     // VELK_XMS=0 leaves the XMS driver out
@@ -31,6 +33,20 @@ struct MachineSettingsRecord {
 
 MachineSettingsRecord& MachineSettings();
 
-// Reads every VELK_ variable of the host environment into the record.
-// Returns false with a message in `error` for a malformed value.
+// Reads every VELK_ variable of the host environment into the record and
+// checks what each names: the drive folders and the key file exist, a shared
+// machine file is one of this layout, the dump folder exists (it is created
+// when missing). Returns false with one line in `error` naming the setting
+// and what was expected. The device settings (VELK_LPTn, VELK_LCD,
+// VELK_LCD_PINS) are checked by the devices when the machine starts.
 bool MachineSettingsLoad(std::string& error);
+
+// Checks of single settings, for the load and for tests.
+bool MachineSettingsCheckDrives(const std::string& table, char lastDrive, std::string& error);
+bool MachineSettingsCheckMachineFile(const std::string& path, std::string& error);
+bool MachineSettingsMakeDumpFolder(const std::string& path, std::string& error);
+
+// When an allocation of `neededKb` from the XMS driver failed: the line that
+// tells which setting made the driver too small ("" when the settings are
+// not the reason).
+std::string MachineSettingsXmsHint(uint32_t neededKb);

@@ -7,6 +7,7 @@
 
 #include "devices/device_area.h"
 #include "devices/hd44780.h"
+#include "devices/attachment.h"
 #include "devices/parallel_port.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
@@ -81,7 +82,7 @@ class Hd44780Test : public ::testing::Test {
     ParallelDetachAll();
     MachineOpenPrivate();
     std::string error;
-    ASSERT_TRUE(ParallelAttach(1, kLptHd44780, "", error)) << error;
+    ASSERT_TRUE(ParallelAttach(1, kAttachHd44780, "", error)) << error;
     Hd44780Attach(1, w);
     bus.w = w;
     bus.Idle();
@@ -393,7 +394,7 @@ TEST_F(Hd44780Test, ReadCycleChangesNothing) {
 
 TEST_F(Hd44780Test, OtherPortDoesNotReachThePanel) {
   std::string error;
-  ASSERT_TRUE(ParallelAttach(2, kLptNothing, "", error));
+  ASSERT_TRUE(ParallelAttach(2, kAttachNone, "", error));
   bus.Init();
   Out(0x278, 'Q');
   Out(0x27A, bus.Control(true, false, true, false));

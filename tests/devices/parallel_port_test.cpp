@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "devices/attachment.h"
 #include "devices/parallel_port.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
@@ -28,7 +29,7 @@ TEST_F(ParallelPortTest, EmptyAddressesReadFFh) {
 
 TEST_F(ParallelPortTest, RegistersReadBackAndStatusShowsOpenInputs) {
   std::string error;
-  ASSERT_TRUE(ParallelAttach(3, kLptNothing, "", error)) << error;
+  ASSERT_TRUE(ParallelAttach(3, kAttachNone, "", error)) << error;
   Out(0x3BC, 0xA5);
   Out(0x3BE, 0x2B);
   EXPECT_EQ(In(0x3BC), 0xA5);
@@ -54,7 +55,7 @@ class ParallelPinTest : public ParallelPortTest, public ::testing::WithParamInte
 TEST_P(ParallelPinTest, FollowsTheRegisters) {
   const PinCase& c = GetParam();
   std::string error;
-  ASSERT_TRUE(ParallelAttach(2, kLptNothing, "", error)) << error;
+  ASSERT_TRUE(ParallelAttach(2, kAttachNone, "", error)) << error;
   Out(0x278, c.data);
   Out(0x27A, c.control);
   EXPECT_EQ(ParallelPinLevel(2, c.pin), c.high);
@@ -86,28 +87,28 @@ TEST_F(ParallelPortTest, PinsOfAnUnknownPortReadLow) {
 
 TEST_F(ParallelPortTest, UnknownPortNumberIsRefused) {
   std::string error;
-  EXPECT_FALSE(ParallelAttach(4, kLptNothing, "", error));
+  EXPECT_FALSE(ParallelAttach(4, kAttachNone, "", error));
   EXPECT_FALSE(error.empty());
 }
 
 TEST_F(ParallelPortTest, PassThroughToAMissingDeviceFailsAndClaimsNothing) {
   std::string error;
-  EXPECT_FALSE(ParallelAttach(1, kLptPpdev, "/nonexistent/parport9", error));
+  EXPECT_FALSE(ParallelAttach(1, kAttachPpdev, "/nonexistent/parport9", error));
   EXPECT_NE(error.find("/nonexistent/parport9"), std::string::npos) << error;
   EXPECT_EQ(In(0x379), 0xFF);
 }
 
 TEST_F(ParallelPortTest, ReattachingTheSameKindKeepsTheLines) {
   std::string error;
-  ASSERT_TRUE(ParallelAttach(1, kLptHd44780, "", error));
+  ASSERT_TRUE(ParallelAttach(1, kAttachHd44780, "", error));
   Out(0x378, 0x42);
   Out(0x37A, 0x05);
   // A second program of a shared machine attaches the same port.
-  ASSERT_TRUE(ParallelAttach(1, kLptHd44780, "", error));
+  ASSERT_TRUE(ParallelAttach(1, kAttachHd44780, "", error));
   EXPECT_EQ(In(0x378), 0x42);
   EXPECT_EQ(In(0x37A), 0x05);
   // Something else on the connector starts from cleared registers.
-  ASSERT_TRUE(ParallelAttach(1, kLptNothing, "", error));
+  ASSERT_TRUE(ParallelAttach(1, kAttachNone, "", error));
   EXPECT_EQ(In(0x378), 0x00);
   EXPECT_EQ(In(0x37A), 0x00);
 }

@@ -47,11 +47,13 @@ TEST_F(XmsLayerTest, NoDriverStopsTheProgramWithTwoLines) {
   EXPECT_EQ(ConsoleLines(pc), kNoXmsLines);
 }
 
-TEST_F(XmsLayerTest, TooLittleExtendedMemoryStopsTheSameWay) {
+TEST_F(XmsLayerTest, TooLittleExtendedMemoryStopsTheSameWayAndNamesTheSetting) {
   pc.Settings().xmsKb = kSongStoreKb - 1;
   Start();
   EXPECT_EQ(ExitCodeOf([] { SongStoreInit(); }), 0);
-  EXPECT_EQ(ConsoleLines(pc), kNoXmsLines);
+  std::vector<std::string> lines = kNoXmsLines;
+  lines.push_back("VELK_XMS_KB=2929 is too small: the song store needs 2930 KB of extended memory");
+  EXPECT_EQ(ConsoleLines(pc), lines);
   EXPECT_EQ(XmsLastError, kXmsErrNoMemory);
 }
 

@@ -1,0 +1,134 @@
+// The emulated HD44780 display as an attachment of a parallel port. Its
+// geometry and wiring come from the display configuration of the current
+// folder (velklcd.cfg: section [LCD Settings] and, for a parallel-port
+// display, LCDType=1, the driver section it names), so the machine is wired
+// the way the user's driver settings say; VELK_LCD and VELK_LCD_PINS
+// override them.
+#include <cstdio>
+
+#include "devices/attachment.h"
+#include "devices/hd44780.h"
+#include "devices/hd44780_rom.h"
+#include "devices/ini_scan.h"
+#include "platform/machine_settings.h"
+
+namespace {
+
+// "4x20" -> lines 4, length 20.
+bool ParseGeometry(const std::string& text, Hd44780Config& c) {
+  unsigned lines = 0, length = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%u%c%u%c", &lines, &x, &length, &extra) != 3 || (x != 'x' && x != 'X'))
+    return false;
+  if (!(lines == 1 || lines == 2 || lines == 4) || length < 1 || length > 40) return false;
+  c.lines = uint8_t(lines);
+  c.length = uint8_t(length);
+  return true;
+}
+
+// "RS,RW,E,E2[,4]" as connector pin numbers; a fifth field 4 means 4-bit.
+bool ParseWiring(const std::string& text, Hd44780Config& c) {
+  unsigned rs, rw, e, e2, bits = 8;
+  char extra = 0;
+  int n = std::sscanf(text.c_str(), "%u,%u,%u,%u,%u%c", &rs, &rw, &e, &e2, &bits, &extra);
+  if (n != 4 && n != 5) return false;
+  if (rs > 17 || rw > 17 || e > 17 || e2 > 17 || (bits != 4 && bits != 8)) return false;
+  c.pinRs = uint8_t(rs);
+  c.pinRw = uint8_t(rw);
+  c.pinE = uint8_t(e);
+  c.pinE2 = uint8_t(e2);
+  c.fourBit = bits == 4;
+  return true;
+}
+
+// The panel as the display configuration of the current folder describes it.
+void PanelFromDisplayConfig(Hd44780Config& c) {
+  IniScanFile f;
+  if (!IniScanLoad("velklcd.cfg", f)) return;
+  int lines = IniScanInt(f, "LCD Settings", "lcdlines");
+  int length = IniScanInt(f, "LCD Settings", "lcdlength");
+  if ((lines == 1 || lines == 2 || lines == 4) && length >= 1 && length <= 40) {
+    c.lines = uint8_t(lines);
+    c.length = uint8_t(length);
+  }
+  std::string section;
+  if (!IniScanFind(f, "LCD Settings", "LCD", section) || section.empty()) return;
+  if (IniScanInt(f, section, "LCDType") != 1) return;
+  c.pinRs = uint8_t(IniScanInt(f, section, "RS_Pin"));
+  c.pinRw = uint8_t(IniScanInt(f, section, "RW_Pin"));
+  c.pinE = uint8_t(IniScanInt(f, section, "Enable_Pin"));
+  c.pinE2 = uint8_t(IniScanInt(f, section, "Enable_Pin2"));
+  c.fourBit = IniScanBool(f, section, "4bit");
+}
+
+bool Parse(const std::string& arg, std::string& expected) {
+  if (arg.empty()) return true;
+  expected = "hd44780 with nothing after it (VELK_LCD and VELK_LCD_PINS set its geometry and wiring)";
+  return false;
+}
+
+bool CheckSettings(std::string& error) {
+  const MachineSettingsRecord& s = MachineSettings();
+  Hd44780Config c;
+  if (!s.lcdGeometry.empty() && !ParseGeometry(s.lcdGeometry, c)) {
+    error = "VELK_LCD must be LINESxLENGTH with 1, 2 or 4 lines of 1 to 40 characters, such as 4x20, not '" +
+            s.lcdGeometry + "'";
+    return false;
+  }
+  if (!s.lcdWiring.empty() && !ParseWiring(s.lcdWiring, c)) {
+    error = "VELK_LCD_PINS must be the connector pins RS,RW,E,E2 (0 to 17), with ,4 after them for a 4-bit bus, "
+            "such as 16,14,1,17, not '" + s.lcdWiring + "'";
+    return false;
+  }
+  return true;
+}
+
+bool Attach(uint8_t lpt, const std::string&, std::string& error) {
+  const MachineSettingsRecord& s = MachineSettings();
+  // Another program of a shared machine has the display going already: it
+  // keeps what it shows.
+  if (!s.machineFile.empty() && Hd44780Present()) return true;
+  Hd44780Config c;
+  PanelFromDisplayConfig(c);
+  if (!CheckSettings(error)) return false;
+  if (!s.lcdGeometry.empty()) ParseGeometry(s.lcdGeometry, c);
+  if (!s.lcdWiring.empty()) ParseWiring(s.lcdWiring, c);
+  Hd44780Attach(lpt, c);
+  return true;
+}
+
+void Sample(uint8_t lpt, uint8_t) { Hd44780SamplePins(lpt); }
+
+bool DumpGlass(std::string& bytes, std::string& utf8) {
+  if (!Hd44780Present()) return false;
+  const Hd44780Config c = Hd44780Wiring();
+  for (uint8_t line = 1; line <= c.lines; ++line) {
+    const std::string text = Hd44780LineText(line);
+    bytes += text + "\n";
+    for (char ch : text) utf8 += Hd44780RomToUtf8(uint8_t(ch));
+    utf8 += "\n";
+  }
+  return true;
+}
+
+}  // namespace
+
+const Attachment kAttachHd44780 = {
+    .name = "hd44780",
+    .form = "hd44780",
+    .ports = kAttachParallel,
+    .single = true,
+    .parse = Parse,
+    .checkSettings = CheckSettings,
+    .attach = Attach,
+    .detach = nullptr,
+    .writeData = Sample,
+    .writeControl = Sample,
+    .readStatus = nullptr,
+    .readData = nullptr,
+    .serialWrite = nullptr,
+    .serialModemControl = nullptr,
+    .serialRead = nullptr,
+    .tick = nullptr,
+    .dumpGlass = DumpGlass,
+};

@@ -1,0 +1,148 @@
+// The attachment table and what goes through it: the port settings check,
+// the attaching at machine start, the ticks and the glass dumps.
+#include "devices/attachment.h"
+
+#include "devices/parallel_port.h"
+#include "platform/machine_settings.h"
+
+namespace {
+
+// In machine-block order: a record's index is what a port keeps, so a new
+// record goes at the end.
+const Attachment* const kTable[] = {&kAttachNone, &kAttachHd44780, &kAttachPpdev};
+constexpr uint8_t kTableSize = sizeof kTable / sizeof kTable[0];
+
+const char* const kLptSetting[3] = {"VELK_LPT1", "VELK_LPT2", "VELK_LPT3"};
+
+// "hd44780, ppdev:DEVICE or none" for the records a port of `portKind` takes.
+std::string Forms(uint8_t portKind) {
+  std::string forms[kTableSize];
+  uint8_t n = 0;
+  for (const Attachment* a : kTable)
+    if (a->ports & portKind) forms[n++] = a->form;
+  std::string text;
+  for (uint8_t i = 0; i < n; ++i) {
+    if (i > 0) text += i + 1 == n ? " or " : ", ";
+    text += forms[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+const Attachment kAttachNone = {
+    .name = "none",
+    .form = "none",
+    .ports = kAttachParallel | kAttachSerial,
+    .single = false,
+    .parse = nullptr,
+    .checkSettings = nullptr,
+    .attach = nullptr,
+    .detach = nullptr,
+    .writeData = nullptr,
+    .writeControl = nullptr,
+    .readStatus = nullptr,
+    .readData = nullptr,
+    .serialWrite = nullptr,
+    .serialModemControl = nullptr,
+    .serialRead = nullptr,
+    .tick = nullptr,
+    .dumpGlass = nullptr,
+};
+
+const Attachment* AttachmentAt(uint8_t index) { return index < kTableSize ? kTable[index] : nullptr; }
+
+uint8_t AttachmentCount() { return kTableSize; }
+
+uint8_t AttachmentIndex(const Attachment& a) {
+  for (uint8_t i = 0; i < kTableSize; ++i)
+    if (kTable[i] == &a) return i;
+  return 0;
+}
+
+const Attachment& AttachmentNone() { return kAttachNone; }
+
+const Attachment* AttachmentNamed(const std::string& name) {
+  for (const Attachment* a : kTable)
+    if (name == a->name) return a;
+  return nullptr;
+}
+
+bool AttachmentParse(const char* setting, const std::string& value, uint8_t portKind, const Attachment*& which,
+                     std::string& arg, std::string& error) {
+  if (value.empty()) {
+    which = &kAttachNone;
+    arg.clear();
+    return true;
+  }
+  const size_t colon = value.find(':');
+  const std::string name = value.substr(0, colon);
+  arg = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+  const Attachment* a = AttachmentNamed(name);
+  if (a == nullptr || !(a->ports & portKind)) {
+    error = std::string(setting) + " must be " + Forms(portKind) + ", not '" + value + "'";
+    return false;
+  }
+  std::string expected;
+  // A record that takes no value of its own refuses one.
+  if (a->parse ? !a->parse(arg, expected) : colon != std::string::npos) {
+    if (expected.empty()) expected = a->form;
+    error = std::string(setting) + " must be " + expected + ", not '" + value + "'";
+    return false;
+  }
+  which = a;
+  return true;
+}
+
+bool AttachmentCheckSettings(std::string& error) {
+  const MachineSettingsRecord& s = MachineSettings();
+  const Attachment* placed[3] = {nullptr, nullptr, nullptr};
+  for (uint8_t i = 0; i < 3; ++i) {
+    std::string arg;
+    if (!AttachmentParse(kLptSetting[i], s.lpt[i], kAttachParallel, placed[i], arg, error)) return false;
+    for (uint8_t j = 0; j < i; ++j) {
+      if (placed[i]->single && placed[j] == placed[i]) {
+        error = std::string(kLptSetting[i]) + ": only one " + placed[i]->name + " can be attached, and " +
+                kLptSetting[j] + " has it already";
+        return false;
+      }
+    }
+  }
+  for (const Attachment* a : kTable)
+    if (a->checkSettings && !a->checkSettings(error)) return false;
+  return true;
+}
+
+bool AttachmentAttachAll(std::string& error) {
+  const MachineSettingsRecord& s = MachineSettings();
+  for (uint8_t n = 1; n <= 3; ++n) {
+    const Attachment* a = nullptr;
+    std::string arg;
+    if (!AttachmentParse(kLptSetting[n - 1], s.lpt[n - 1], kAttachParallel, a, arg, error)) return false;
+    // A port with nothing on it is left unclaimed: its addresses read FFh,
+    // as on a PC without that port.
+    if (a == &kAttachNone) continue;
+    std::string why;
+    if (!ParallelAttach(n, *a, arg, why)) {
+      error = std::string(kLptSetting[n - 1]) + "=" + s.lpt[n - 1] + " cannot be attached: " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+void AttachmentDetachAll() { ParallelDetachAll(); }
+
+void AttachmentTickAll(uint64_t nowUs) {
+  for (uint8_t n = 1; n <= 3; ++n) {
+    const Attachment& a = ParallelAttached(n);
+    if (a.tick) a.tick(n, nowUs);
+  }
+}
+
+void AttachmentDumpGlass(std::string& bytes, std::string& utf8) {
+  bytes.clear();
+  utf8.clear();
+  for (const Attachment* a : kTable)
+    if (a->dumpGlass && a->dumpGlass(bytes, utf8)) return;
+}

@@ -1,0 +1,98 @@
+// What can hang on a port of the small PC. Every kind of device is one const
+// record of hooks, and one table holds them all: the settings check, the
+// machine set-up, the port registers and the dumps all go through it, so a
+// new device is one new record and one line in the table.
+//
+// A port setting (VELK_LPT1 .. VELK_LPT3) names a record and, after a colon,
+// the record's own value: "hd44780", "ppdev:/dev/parport0", "none".
+//
+// Parallel ports hand the device every data and control write (after the
+// port latched the value) and ask it for the status lines and the data lines
+// it reads back. Serial ports (COM1-COM4, for receivers, serial display
+// modules and pass-through lines) hand the device every byte the UART sends,
+// every change of its modem-control lines, and ask it for a byte it sends
+// back; time passing reaches both through `tick`. A hook left empty means
+// the device does nothing there (reads then see the port's own default).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum : uint8_t {
+  kAttachParallel = 1,  // may hang on LPT1-LPT3
+  kAttachSerial = 2,    // may hang on COM1-COM4
+};
+
+struct Attachment {
+  const char* name;   // as the setting names it
+  const char* form;   // how a setting value for it is written, for messages
+  uint8_t ports;      // kAttachParallel | kAttachSerial
+  bool single;        // at most one of it on the whole machine (one glass)
+
+  // Checks the text after "name:" ("" when there is no colon); false with
+  // what was expected instead.
+  bool (*parse)(const std::string& arg, std::string& expected);
+  // Machine settings of its own beyond the port value (VELK_LCD ...),
+  // checked whatever hangs on the ports; false with a message.
+  bool (*checkSettings)(std::string& error);
+
+  // Puts the device on port `port` (LPT or COM number from 1), whose
+  // registers already hold their start values; false with a message.
+  bool (*attach)(uint8_t port, const std::string& arg, std::string& error);
+  void (*detach)(uint8_t port);
+
+  // Parallel port: the value just written to the data or control register.
+  void (*writeData)(uint8_t port, uint8_t value);
+  void (*writeControl)(uint8_t port, uint8_t value);
+  // Parallel port: the status register, and the data lines as read back.
+  uint8_t (*readStatus)(uint8_t port, uint8_t latched);
+  uint8_t (*readData)(uint8_t port, uint8_t latched);
+
+  // Serial port: a byte the UART put on the line, the modem-control lines
+  // as it drives them now (bit 0 DTR, bit 1 RTS), and a byte the device puts
+  // on the line towards the UART, if one is due now.
+  void (*serialWrite)(uint8_t port, uint8_t byte);
+  void (*serialModemControl)(uint8_t port, uint8_t lines);
+  bool (*serialRead)(uint8_t port, uint8_t& byte);
+
+  // Time has moved on to `nowUs` (the platform clock).
+  void (*tick)(uint8_t port, uint64_t nowUs);
+
+  // What its glass shows, one line each ended by LF: as its bytes
+  // (display.txt) and through the device's own character set as UTF-8
+  // (display.utf8.txt). False when it shows nothing now.
+  bool (*dumpGlass)(std::string& bytes, std::string& utf8);
+};
+
+// The table. Index 0 is "none"; a port's attachment is kept in the machine
+// block as its index, so every program of one machine reads the same.
+const Attachment* AttachmentAt(uint8_t index);
+uint8_t AttachmentCount();
+uint8_t AttachmentIndex(const Attachment& a);
+const Attachment& AttachmentNone();
+const Attachment* AttachmentNamed(const std::string& name);
+
+// A port setting's value split and checked against the table: the record
+// and its own value. "" means none. False with a message naming `setting`
+// and the values a port of `portKind` takes.
+bool AttachmentParse(const char* setting, const std::string& value, uint8_t portKind, const Attachment*& which,
+                     std::string& arg, std::string& error);
+
+// Every device setting of the machine settings record: the port values and
+// each record's own settings; false with one line naming the setting.
+bool AttachmentCheckSettings(std::string& error);
+// Attaches what the port settings name; false with a message naming the
+// setting. Run after AttachmentCheckSettings.
+bool AttachmentAttachAll(std::string& error);
+// Detaches every port.
+void AttachmentDetachAll();
+// Passes the time on to every attached device.
+void AttachmentTickAll(uint64_t nowUs);
+// The glass of the attached display, if any: bytes and UTF-8 (empty when
+// none shows).
+void AttachmentDumpGlass(std::string& bytes, std::string& utf8);
+
+// The records of today's devices (devices/attach_*.cpp).
+extern const Attachment kAttachNone;
+extern const Attachment kAttachHd44780;
+extern const Attachment kAttachPpdev;

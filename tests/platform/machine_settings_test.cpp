@@ -1,0 +1,193 @@
+// The machine settings read from the environment: values kept, every
+// malformed value refused with a line naming the setting, the drive table
+// checked against the host's folders, a shared machine file of another
+// layout refused before it is touched, the dump folder made.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/machine.h"
+#include "platform/machine_settings.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+// Clears every VELK_ variable of this test process, then sets `env`.
+class MachineSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> names;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string v = *e;
+      if (v.rfind("VELK_", 0) == 0) names.push_back(v.substr(0, v.find('=')));
+    }
+    for (const std::string& n : names) unsetenv(n.c_str());
+  }
+  void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+  bool Load() { return MachineSettingsLoad(error); }
+
+  TempDir dir;
+  std::string error;
+};
+
+TEST_F(MachineSettingsTest, NoSettingsGiveTheDefaults) {
+  ASSERT_TRUE(Load()) << error;
+  const MachineSettingsRecord& s = MachineSettings();
+  EXPECT_FALSE(s.virtualClock);
+  EXPECT_EQ(s.startTimeSec, 12u * 3600);
+  EXPECT_EQ(s.lpt[0], "hd44780");
+  EXPECT_EQ(s.lpt[1], "");
+  EXPECT_EQ(s.xmsKb, 16384u);
+  EXPECT_TRUE(s.xmsDriver);
+}
+
+TEST_F(MachineSettingsTest, ValuesAtTheEdgesAreKept) {
+  Set("VELK_TIME", "23:59:59");
+  Set("VELK_XMS_KB", "65535");
+  Set("VELK_LOOP_NS", "0");
+  Set("VELK_DRIVES", "c=" + dir.Path() + ";Z=" + dir.Path() + "/");
+  Set("VELK_LASTDRIVE", "z");
+  Set("VELK_LPT2", "none");
+  ASSERT_TRUE(Load()) << error;
+  const MachineSettingsRecord& s = MachineSettings();
+  EXPECT_EQ(s.startTimeSec, 86399u);
+  EXPECT_EQ(s.xmsKb, 65535u);
+  EXPECT_EQ(s.loopNs, 0u);
+  EXPECT_EQ(s.lastDrive, 'Z');
+  EXPECT_EQ(s.lpt[1], "none");
+}
+
+TEST_F(MachineSettingsTest, ARefusedValueLeavesTheRecordAsItWas) {
+  Set("VELK_TIME", "01:02:03");
+  ASSERT_TRUE(Load());
+  Set("VELK_TIME", "24:00:00");
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(error, "VELK_TIME must be a time of day HH:MM:SS from 00:00:00 to 23:59:59, not '24:00:00'");
+  EXPECT_EQ(MachineSettings().startTimeSec, 3723u);
+}
+
+struct DriveCase {
+  const char* table;  // "@" is the test's folder
+  char lastDrive;
+  const char* errorStart;  // "" = accepted
+};
+
+class DriveTableTest : public MachineSettingsTest, public ::testing::WithParamInterface<DriveCase> {};
+
+TEST_P(DriveTableTest, IsCheckedAgainstTheHostsFolders) {
+  dir.WriteFile("file", "x");
+  dir.MakeDir("music");
+  std::string table = GetParam().table;
+  for (size_t at = table.find('@'); at != std::string::npos; at = table.find('@', at + 1))
+    table.replace(at, 1, dir.Path());
+  const bool ok = MachineSettingsCheckDrives(table, GetParam().lastDrive, error);
+  const std::string want = GetParam().errorStart;
+  EXPECT_EQ(ok, want.empty()) << error;
+  if (!want.empty()) {
+    EXPECT_EQ(error.substr(0, want.size()), want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, DriveTableTest,
+    ::testing::Values(DriveCase{"", 0, ""}, DriveCase{"C=@", 0, ""}, DriveCase{"C=@;D=@/music;", 'D', ""},
+                      DriveCase{"C=.", 0, ""},  // relative to the current folder
+                      DriveCase{"C:.", 0, "VELK_DRIVES must be LETTER=FOLDER"},
+                      DriveCase{"C=", 0, "VELK_DRIVES must be LETTER=FOLDER"},
+                      DriveCase{"1=@", 0, "VELK_DRIVES must be LETTER=FOLDER"},
+                      DriveCase{"C=@;;D", 0, "VELK_DRIVES must be LETTER=FOLDER"},
+                      DriveCase{"D=@/music", 0, "VELK_DRIVES must map drive C"},
+                      DriveCase{"C=@/gone", 0, "VELK_DRIVES: the folder of drive C"},
+                      DriveCase{"C=@/file", 0, "VELK_DRIVES: the folder of drive C"},
+                      DriveCase{"C=@;C=@/music", 0, "VELK_DRIVES names drive C twice"},
+                      DriveCase{"C=@;E=@/music", 'D', "VELK_LASTDRIVE must be E or later"},
+                      DriveCase{"", 'B', "VELK_LASTDRIVE must be C or later"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(MachineSettingsTest, KeysMustNameAReadableFile) {
+  Set("VELK_KEYS", dir.HostPath("keys"));
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(error, "VELK_KEYS must name a readable file of keystrokes: " + dir.HostPath("keys") +
+                       ": no such file or folder");
+  dir.WriteFile("keys", "2\n");
+  EXPECT_TRUE(Load()) << error;
+  EXPECT_EQ(MachineSettings().keysFile, dir.HostPath("keys"));
+  EXPECT_FALSE(MachineSettings().terminalIn);
+}
+
+TEST_F(MachineSettingsTest, TheDumpFolderIsMadeWholeOrRefusedWithTheReason) {
+  const std::string nested = dir.HostPath("a/b/c");
+  ASSERT_TRUE(MachineSettingsMakeDumpFolder(nested, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(nested));
+  EXPECT_TRUE(MachineSettingsMakeDumpFolder(nested + "/", error)) << error;  // there already
+  dir.WriteFile("file", "x");
+  EXPECT_FALSE(MachineSettingsMakeDumpFolder(dir.HostPath("file/dump"), error));
+  EXPECT_EQ(error, "VELK_DUMP must name a folder for the dumps, and " + dir.HostPath("file") + " is not a folder");
+  EXPECT_EQ(dir.ReadFile("file"), "x");
+}
+
+TEST_F(MachineSettingsTest, ARelativeDumpFolderIsMadeInTheCurrentFolder) {
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  Set("VELK_DUMP", "out");
+  const bool ok = Load();
+  std::filesystem::current_path(here);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.HostPath("out")));
+}
+
+// A machine file of `size` bytes beginning with `magic` and `version`.
+void WriteMachineFile(const std::string& path, uint32_t magic, uint32_t version, size_t size) {
+  std::ofstream f(path, std::ios::binary);
+  const uint32_t head[2] = {magic, version};
+  f.write(reinterpret_cast<const char*>(head), sizeof head);
+  if (size > sizeof head) f << std::string(size - sizeof head, '\0');
+}
+
+TEST_F(MachineSettingsTest, AMachineFileOfThisLayoutOrANewOneIsTaken) {
+  EXPECT_TRUE(MachineSettingsCheckMachineFile(dir.HostPath("new.machine"), error)) << error;
+  dir.WriteFile("empty.machine", "");
+  EXPECT_TRUE(MachineSettingsCheckMachineFile(dir.HostPath("empty.machine"), error)) << error;
+  // Sized by a first program that ended before it wrote the layout.
+  WriteMachineFile(dir.HostPath("sized.machine"), 0, 0, sizeof(MachineBlock));
+  EXPECT_TRUE(MachineSettingsCheckMachineFile(dir.HostPath("sized.machine"), error)) << error;
+  WriteMachineFile(dir.HostPath("ours.machine"), kMachineMagic, kMachineVersion, sizeof(MachineBlock));
+  EXPECT_TRUE(MachineSettingsCheckMachineFile(dir.HostPath("ours.machine"), error)) << error;
+}
+
+TEST_F(MachineSettingsTest, AMachineFileOfAnotherLayoutIsRefusedAndKept) {
+  const std::string path = dir.HostPath("old.machine");
+  WriteMachineFile(path, kMachineMagic, kMachineVersion + 1, sizeof(MachineBlock));
+  Set("VELK_MACHINE", path);
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(error.rfind("VELK_MACHINE: " + path + " is a machine file of layout version " +
+                            std::to_string(kMachineVersion + 1),
+                        0),
+            0u)
+      << error;
+  // Same version but another size: a build whose block grew.
+  WriteMachineFile(path, kMachineMagic, kMachineVersion, 4096);
+  EXPECT_FALSE(MachineSettingsCheckMachineFile(path, error));
+  EXPECT_EQ(std::filesystem::file_size(path), 4096u);
+  dir.WriteFile("notes.txt", "my notes");
+  EXPECT_FALSE(MachineSettingsCheckMachineFile(dir.HostPath("notes.txt"), error));
+  EXPECT_EQ(dir.ReadFile("notes.txt"), "my notes");
+  EXPECT_FALSE(MachineSettingsCheckMachineFile(dir.Path(), error));
+  EXPECT_EQ(error, "VELK_MACHINE must name a machine file, and " + dir.Path() + " is a folder");
+}
+
+TEST_F(MachineSettingsTest, TheXmsHintNamesTheSettingOnlyWhenItIsTheReason) {
+  MachineSettings() = MachineSettingsRecord{};
+  EXPECT_EQ(MachineSettingsXmsHint(2930), "");
+  MachineSettings().xmsKb = 100;
+  EXPECT_EQ(MachineSettingsXmsHint(2930), "VELK_XMS_KB=100 is too small: the song store needs 2930 KB of extended memory");
+  EXPECT_EQ(MachineSettingsXmsHint(100), "");
+  MachineSettings().xmsDriver = false;  // no driver at all: nothing to size
+  EXPECT_EQ(MachineSettingsXmsHint(2930), "");
+}
+
+}  // namespace
