@@ -2,6 +2,7 @@
 // commands of the menus.
 #include "library/database.h"
 
+#include <cstring>
 #include <vector>
 
 #include "config/front_end_state.h"
@@ -24,6 +25,36 @@ constexpr uint32_t kBlockRecords = 200;
 constexpr const char* kTempName = "VELKDB.$$$";
 // Room of the chooser; the last entry is the way back.
 constexpr uint16_t kMaxListedFiles = kListMaxEntries - 1;
+constexpr uint32_t kPathField = 100;
+
+// The file whose records did not all reach memory at its last load, and how
+// many were left behind: saving the database under that name again would
+// drop them from the file, so the save asks first.
+struct DbShortLoadRecord {
+  std::string name;   // upper case; "" when every load was whole
+  uint32_t missing = 0;
+};
+DbShortLoadRecord DbShortLoad;
+
+std::string UpperName(const std::string& name) {
+  std::string u = name;
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return u;
+}
+
+// Characters a DOS file or folder name may hold (code page 437 letters from
+// 80h up included); the path's own marks, ":", "\\" and ".", are apart.
+struct DosNameChars {
+  bool allowed[256] = {};
+  constexpr DosNameChars() {
+    for (int c = 'A'; c <= 'Z'; ++c) allowed[c] = allowed[c + ('a' - 'A')] = true;
+    for (int c = '0'; c <= '9'; ++c) allowed[c] = true;
+    for (const char* p = "!#$%&'()-@^_`{}~"; *p != 0; ++p) allowed[uint8_t(*p)] = true;
+    for (int c = 0x80; c <= 0xFF; ++c) allowed[c] = true;
+  }
+};
+constexpr DosNameChars kDosNameChars;
 
 std::string Path(const std::string& name) { return Settings.DatabaseDir + name; }
 
@@ -59,6 +90,29 @@ int32_t SongsInFile(int32_t length) {
 
 }  // namespace
 
+bool DbRecordPathPlain(const uint8_t* record) {
+  const uint8_t drive = uint8_t(record[0] & ~0x20);
+  if (drive < 'A' || drive > 'Z' || record[1] != ':' || record[2] != '\\') return false;
+  uint32_t i = 3;
+  uint8_t previous = '\\';
+  for (; i < kPathField && record[i] != ' '; ++i) {
+    const uint8_t c = record[i];
+    if (c == '\\') {
+      if (previous == '\\') return false;   // an empty folder name
+    } else if (c == '.') {
+      if (previous == '.') return false;   // ".." climbs out of the folder
+    } else if (!kDosNameChars.allowed[c]) {
+      return false;
+    }
+    previous = c;
+  }
+  if (i == 3) return false;   // the drive's root is no song
+  // After the path only the padding: a blank inside would split it.
+  for (; i < kPathField; ++i)
+    if (record[i] != ' ') return false;
+  return true;
+}
+
 bool DbWriteFile(const std::string& name) {
   if (TotalSongs == 0) {
     LcdClear();
@@ -90,6 +144,8 @@ bool DbWriteFile(const std::string& name) {
     SaveFailed(kNoFile, temp);
     return false;
   }
+  // The file now holds what memory holds; nothing of it is left behind.
+  if (UpperName(name) == DbShortLoad.name) DbShortLoad = DbShortLoadRecord();
   return true;
 }
 
@@ -112,6 +168,7 @@ void DbLoadFile(const std::string& name) {
   const int32_t dotEvery = 2 * int32_t(Settings.SearchBarCount);
   bool readError = DosSeek(h, int32_t(kRecord), kSeekSet) < 0;
   bool full = false;
+  uint32_t skipped = 0;
   // Records are read page by page straight into the store's page buffer.
   int32_t left = songs;
   while (left > 0 && !readError) {
@@ -128,9 +185,21 @@ void DbLoadFile(const std::string& name) {
       break;
     }
     const uint32_t records = uint32_t(got) / kRecord;
+    // A record whose path is not a plain DOS path is left out, so that its
+    // bytes never reach a command line as a program or extra arguments.
+    uint32_t kept = 0;
+    for (uint32_t r = 0; r < records; ++r) {
+      uint8_t* record = area + r * kRecord;
+      if (!DbRecordPathPlain(record)) {
+        ++skipped;
+        continue;
+      }
+      if (kept != r) std::memmove(area + kept * kRecord, record, kRecord);
+      ++kept;
+    }
     const uint16_t before = TotalSongs;
-    TotalSongs = uint16_t(TotalSongs + records);
-    SongStoreCommitArea(records);
+    TotalSongs = uint16_t(TotalSongs + kept);
+    SongStoreCommitArea(kept);
     if (dotEvery != 0)
       for (int32_t song = before + 1; song <= TotalSongs; ++song)
         if (song % dotEvery == 0) LcdWriteText(".");
@@ -149,7 +218,18 @@ void DbLoadFile(const std::string& name) {
     MessageBox("Unable to read the database.", 2);
     return;
   }
-  if (full) SongStoreFullMessage();
+  const uint32_t leftOut = full ? uint32_t(left) : 0;
+  if (skipped + leftOut != 0) {
+    DbShortLoad.name = UpperName(name);
+    DbShortLoad.missing = skipped + leftOut;
+  } else if (UpperName(name) == DbShortLoad.name) {
+    DbShortLoad = DbShortLoadRecord();
+  }
+  if (skipped != 0) MessageBox(IntToText(int32_t(skipped)) + " records skipped: not a DOS path.", 2);
+  if (full)
+    MessageBox("Database full: 14800 songs at most. " + IntToText(int32_t(leftOut)) + " " + SongsWord() +
+                   " left out.",
+               2);
   LcdCursorOff();
   LcdWriteLine(2, CentreText(IntToText(TotalSongs) + " " + SongsWord() + "."));
 }
@@ -206,6 +286,20 @@ void DbLoadCommand() {
   LcdClear();
 }
 
+namespace {
+
+// Whether the database may be written to `name`: yes at once, unless that
+// file lost records at its load, which the file would then lose for good;
+// then the user is asked first.
+bool DbSaveMayReplace(const std::string& name) {
+  if (DbShortLoad.name.empty() || UpperName(name) != DbShortLoad.name) return true;
+  LcdClear();
+  LcdWriteLine(1, CentreText("Lose " + IntToText(int32_t(DbShortLoad.missing)) + " " + SongsWord() + "?"));
+  return AskYesNo(2);
+}
+
+}  // namespace
+
 void DbSaveCommand() {
   std::string& dbName = FrontEndState.DatabaseName;
   if (dbName != "No Name") {
@@ -213,7 +307,7 @@ void DbSaveCommand() {
     Delay(10);
     const size_t dot = dbName.find('.');
     LcdWriteLine(1, "Save as:" + (dot == std::string::npos ? std::string() : dbName.substr(0, dot)));
-    if (AskYesNo(2)) {
+    if (AskYesNo(2) && DbSaveMayReplace(dbName)) {
       LcdClear();
       LcdWriteLine(1, "Saving.");
       DbWriteFile(dbName);
@@ -227,8 +321,14 @@ void DbSaveCommand() {
   const std::string name = TextEntry();
   LcdClear();
   if (name.empty()) return;
+  const std::string file = Cut(name.substr(0, 8) + ".m3d", 30);
+  if (!DbSaveMayReplace(file)) {
+    LcdClear();
+    return;
+  }
+  LcdClear();
   LcdWriteLine(1, "Saving...");
-  dbName = Cut(name.substr(0, 8) + ".m3d", 30);
+  dbName = file;
   DbWriteFile(dbName);
 }
 
@@ -238,6 +338,7 @@ void DbClearCommand() {
   if (!AskYesNo(2)) return;
   SongStoreClear();
   FrontEndState.DatabaseName = "No Name";
+  DbShortLoad = DbShortLoadRecord();
   LcdClear();
   LcdWriteLine(1, "Database Clear");
   AskOk(2);

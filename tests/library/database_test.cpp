@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/front_end_state.h"
 #include "config/settings.h"
@@ -177,6 +179,107 @@ TEST_F(DatabaseTest, LoadingStopsAtAFullStore) {
   EXPECT_EQ(SongStoreGetPath(kSongStoreCapacity), Padded(PathOf("H", kSongStoreCapacity - 2), 100));
   EXPECT_EQ(pc.DisplayLine(2), CentreText("14800 songs."));
   EXPECT_EQ(pc.ScreenRow(1).find("Error"), std::string::npos);
+}
+
+// The keys that let a message box scroll `shift` characters past the display's
+// left edge and then close it: line 1 then shows its text from character
+// `shift` on.
+std::string BoxShowing(size_t shift) { return std::string(20 + shift, 'x') + "\n"; }
+
+TEST_F(DatabaseTest, RecordsWhosePathIsNotAPlainDosPathAreSkippedWithOneMessage) {
+  struct Case {
+    std::string path;   // characters 1 to 100 of the record, blank-padded
+    bool kept;
+  } cases[] = {
+      {"C:\\MUSIC\\ROCK\\STONE01.MP3", true},
+      {"d:\\music\\lower.mp3", true},
+      {"C:\\(1)\\A-B_C$~1.MP3", true},
+      {"C:\\CAF\x82\\SONG.MP3", true},   // code page 437 letters
+      {"C:\\" + std::string(97, 'A'), true},  // the whole field, no padding
+      {"/usr/bin/touch x", false},
+      {"../../../../usr/bin/touch", false},
+      {"C:\\MUSIC\\A.MP3 /etc/shadow --script=x.lua", false},
+      {" C:\\MUSIC\\A.MP3", false},
+      {"C:\\MUSIC\\..\\..\\A.MP3", false},
+      {"C:\\A\tB.MP3", false},
+      {"C:\\A\x1b[2J.MP3", false},
+      {std::string("C:\\A\0.MP3", 9), false},
+      {"C:A.MP3", false},
+      {"1:\\A.MP3", false},
+      {"C:\\", false},
+      {"C:\\\\A.MP3", false},
+      {"C:\\A*.MP3", false},
+      {"C:\\A;B.MP3", false},
+      {"C:\\A|B.MP3", false},
+      {"C:\\A.MP3/B", false},
+      {"", false},
+  };
+  std::string bytes(200, ' ');
+  std::vector<std::string> kept;
+  int skipped = 0;
+  for (const Case& c : cases) {
+    bytes += Padded(c.path, 100) + Padded("ARTIST-TITLE-ALBUM-1", 100);
+    if (c.kept) kept.push_back(Padded(c.path, 100));
+    if (!c.kept) ++skipped;
+    uint8_t record[200];
+    std::memcpy(record, bytes.data() + bytes.size() - 200, 200);
+    EXPECT_EQ(DbRecordPathPlain(record), c.kept) << c.path;
+  }
+  WriteDb("MIX.m3d", bytes);
+  AddSongs("OLD", 2);
+  pc.Keys(BoxShowing(0));   // one box for all of them
+  DbLoadFile("MIX.m3d");
+  EXPECT_EQ(pc.DisplayLine(1), Padded(std::to_string(skipped) + " records skipped:", 20));
+  ASSERT_EQ(TotalSongs, 2 + kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(SongStoreGetPath(uint16_t(3 + i)), kept[i]);
+  EXPECT_EQ(pc.DisplayLine(2), CentreText(std::to_string(TotalSongs) + " songs."));
+}
+
+TEST_F(DatabaseTest, AnOverflowingFileSaysHowManySongsWereLeftOutAndItsSaveAsksFirst) {
+  Start(0);
+  WriteDb("HUGE.m3d", DbBytes("H", kSongStoreCapacity + 1));
+  AddSongs("OLD", 2);
+  // "Database full: 14800 songs at most. " is 36 characters.
+  pc.Keys(BoxShowing(36));
+  DbLoadFile("HUGE.m3d");
+  EXPECT_EQ(pc.DisplayLine(1), Padded("3 songs left out.", 20));
+  EXPECT_EQ(TotalSongs, kSongStoreCapacity);
+
+  // Yes to "Save as:HUGE"; the keys end at the question that follows.
+  pc.Keys("\n");
+  EXPECT_EQ(ExitCodeOf([] { DbSaveCommand(); }), 3);
+  EXPECT_EQ(pc.DisplayLine(1), CentreText("Lose 3 songs?"));
+  const std::string whole = ReadDos("C:\\DB\\HUGE.m3d");
+  ASSERT_EQ(whole.size(), 200u * (kSongStoreCapacity + 2));
+
+  // Yes, then no: the name entry follows; "A" entered is saved as A.m3d and
+  // HUGE.m3d keeps every song.
+  pc.Keys("\nx\n\n" "44\n");
+  DbSaveCommand();
+  EXPECT_EQ(FrontEndState.DatabaseName, "A.m3d");
+  EXPECT_EQ(ReadDos("C:\\DB\\HUGE.m3d"), whole);
+  EXPECT_EQ(ReadDos("C:\\DB\\A.m3d").size(), 200u * (kSongStoreCapacity + 1));
+
+  // Typing the overflowing name asks too; no leaves it as it was.
+  FrontEndState.DatabaseName = "HUGE.m3d";
+  std::string keys = "x\n";                          // no to "Save as:HUGE"
+  keys += std::string(7, '6') + "\n";                // H
+  keys += std::string(13, '6') + "\n";               // U
+  keys += std::string(14, '4') + "\n";               // G
+  keys += std::string(2, '4') + "\n";                // E
+  keys += std::string(6, '4') + "\n";                // the end mark
+  keys += "x\n";                                     // no to "Lose 3 songs?"
+  pc.Keys(keys);
+  DbSaveCommand();
+  EXPECT_EQ(ReadDos("C:\\DB\\HUGE.m3d"), whole);
+  EXPECT_EQ(FrontEndState.DatabaseName, "HUGE.m3d");
+
+  // Confirmed, the save replaces the file; a later save no longer asks.
+  pc.Keys("\n\n");
+  DbSaveCommand();
+  EXPECT_EQ(ReadDos("C:\\DB\\HUGE.m3d").size(), 200u * (kSongStoreCapacity + 1));
+  pc.Keys("\n");
+  EXPECT_EQ(ExitCodeOf([] { DbSaveCommand(); }), -1);
 }
 
 TEST_F(DatabaseTest, AnEmptyDatabaseIsNeverWritten) {
