@@ -43,18 +43,36 @@ std::string UpperName(const std::string& name) {
   return u;
 }
 
-// Characters a DOS file or folder name may hold (code page 437 letters from
-// 80h up included); the path's own marks, ":", "\\" and ".", are apart.
-struct DosNameChars {
-  bool allowed[256] = {};
-  constexpr DosNameChars() {
-    for (int c = 'A'; c <= 'Z'; ++c) allowed[c] = allowed[c + ('a' - 'A')] = true;
-    for (int c = '0'; c <= '9'; ++c) allowed[c] = true;
-    for (const char* p = "!#$%&'()-@^_`{}~"; *p != 0; ++p) allowed[uint8_t(*p)] = true;
-    for (int c = 0x80; c <= 0xFF; ++c) allowed[c] = true;
-  }
-};
-constexpr DosNameChars kDosNameChars;
+// Sixteen bytes at once (GCC and Clang vector types): the path check runs
+// for every record of every load, so it looks at a path sixteen characters
+// a step rather than one by one. A comparison gives 0xFF or 0 a lane.
+using Lanes = uint8_t __attribute__((vector_size(16)));
+
+Lanes LanesAt(const uint8_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+Lanes Each(uint8_t b) { return Lanes{} + b; }
+
+constexpr char kBlankField[kPathField + 1] =
+    "                                                                                                    ";
+static_assert(sizeof kBlankField == kPathField + 1);
+
+// Lanes holding a character a DOS name may hold (code page 437 letters from
+// 80h up included), the folder mark or the dot.
+Lanes AllowedInPath(Lanes c) {
+  const Lanes letter = Lanes(((c | Each(0x20)) - Each('a')) < Each(26));
+  const Lanes digit = Lanes((c - Each('0')) < Each(10));
+  const Lanes high = Lanes(c >= Each(0x80));
+  const Lanes marks = Lanes(c == Each('\\')) | Lanes(c == Each('.'));
+  // ! # $ % & ' ( ) - @ ^ _ ` { } ~
+  const Lanes signs = Lanes(c == Each('!')) | Lanes((c - Each('#')) < Each(7)) | Lanes(c == Each('-')) |
+                      Lanes(c == Each('@')) | Lanes((c - Each('^')) < Each(3)) | Lanes(c == Each('{')) |
+                      Lanes((c - Each('}')) < Each(2));
+  return letter | digit | high | marks | signs;
+}
 
 std::string Path(const std::string& name) { return Settings.DatabaseDir + name; }
 
@@ -92,25 +110,31 @@ int32_t SongsInFile(int32_t length) {
 
 bool DbRecordPathPlain(const uint8_t* record) {
   const uint8_t drive = uint8_t(record[0] & ~0x20);
-  if (drive < 'A' || drive > 'Z' || record[1] != ':' || record[2] != '\\') return false;
-  uint32_t i = 3;
-  uint8_t previous = '\\';
-  for (; i < kPathField && record[i] != ' '; ++i) {
-    const uint8_t c = record[i];
-    if (c == '\\') {
-      if (previous == '\\') return false;   // an empty folder name
-    } else if (c == '.') {
-      if (previous == '.') return false;   // ".." climbs out of the folder
-    } else if (!kDosNameChars.allowed[c]) {
-      return false;
-    }
-    previous = c;
+  if (drive < 'A' || drive > 'Z' || record[1] != ':' || record[2] != '\\' || record[3] == '\\') return false;
+  // The path ends at its first blank; only blanks may follow (a blank
+  // inside would split it into more arguments).
+  const void* blank = std::memchr(record + 3, ' ', kPathField - 3);
+  const uint32_t end = blank == nullptr ? kPathField : uint32_t(static_cast<const uint8_t*>(blank) - record);
+  if (end == 3) return false;   // the drive's root is no song
+  if (std::memcmp(record + end, kBlankField, kPathField - end) != 0) return false;
+  const Lanes lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const Lanes endLanes = Each(uint8_t(end));
+  Lanes bad = {};
+  // Steps of 16 over the path; a last step beyond 100 reads the record's
+  // own info field (its 200 bytes hold every read).
+  for (uint32_t at = 3; at < end; at += sizeof(Lanes)) {
+    const Lanes c = LanesAt(record + at);
+    const Lanes next = LanesAt(record + at + 1);
+    const Lanes pos = lane + uint8_t(at);
+    const Lanes mark = Lanes(c == Each('\\')) | Lanes(c == Each('.'));
+    // A character no DOS name holds, or two folder marks or two dots in a
+    // row (an empty name, a climb to the folder above).
+    bad |= Lanes(pos < endLanes) & ~AllowedInPath(c);
+    bad |= Lanes(pos + Each(1) < endLanes) & Lanes(c == next) & mark;
   }
-  if (i == 3) return false;   // the drive's root is no song
-  // After the path only the padding: a blank inside would split it.
-  for (; i < kPathField; ++i)
-    if (record[i] != ' ') return false;
-  return true;
+  uint64_t halves[2];
+  std::memcpy(halves, &bad, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
 }
 
 bool DbWriteFile(const std::string& name) {

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,6 +235,43 @@ TEST_F(DatabaseTest, RecordsWhosePathIsNotAPlainDosPathAreSkippedWithOneMessage)
   ASSERT_EQ(TotalSongs, 2 + kept.size());
   for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(SongStoreGetPath(uint16_t(3 + i)), kept[i]);
   EXPECT_EQ(pc.DisplayLine(2), CentreText(std::to_string(TotalSongs) + " songs."));
+}
+
+// The rule for a record's path, one character at a time.
+bool PlainPathByRule(const std::string& field) {
+  const std::string signs = "!#$%&'()-@^_`{}~";
+  const size_t end = std::min(field.find(' ', 3), field.size());
+  if (field.size() != 100 || !std::isalpha(uint8_t(field[0])) || field[1] != ':' || field[2] != '\\' || end == 3)
+    return false;
+  if (field.find_first_not_of(' ', end) != std::string::npos) return false;
+  for (size_t i = 3; i < end; ++i) {
+    const uint8_t c = uint8_t(field[i]);
+    const bool mark = c == '\\' || c == '.';
+    if (!(std::isalnum(c) || c >= 0x80 || mark || signs.find(char(c)) != std::string::npos)) return false;
+    if (mark && field[i - 1] == char(c)) return false;
+  }
+  return true;
+}
+
+TEST(DbRecordPathTest, AgreesWithTheRuleForEveryLengthAndPlaceOfAFault) {
+  // Paths of every length, each with one character changed at every place,
+  // so that each fault meets every position of the check's 16-byte steps.
+  const std::vector<char> faults = {'\0', '\t', ' ', '\x1b', '\\', '.', '/', ':', '*', '?', '|', ';',
+                                   '<', '>', '"', '[', ']', '\x7f', '\x80', '\xff', 'a', 'Z', '9', '~'};
+  for (size_t length = 4; length <= 100; ++length) {
+    std::string path = "C:\\";
+    for (size_t i = 3; i < length; ++i) path += (i % 9 == 0) ? '\\' : char('A' + i % 26);
+    for (size_t at = 0; at < length; at += (length < 40 ? 1 : 3)) {
+      for (char f : faults) {
+        std::string field = path;
+        field[at] = f;
+        field.resize(100, ' ');
+        std::string record = field + std::string(100, '\x01');   // the info field is never looked at
+        ASSERT_EQ(DbRecordPathPlain(reinterpret_cast<const uint8_t*>(record.data())), PlainPathByRule(field))
+            << length << " " << at << " " << int(uint8_t(f));
+      }
+    }
+  }
 }
 
 TEST_F(DatabaseTest, AnOverflowingFileSaysHowManySongsWereLeftOutAndItsSaveAsksFirst) {
