@@ -34,6 +34,8 @@ const char* const kKindNames[7] = {"",         "Parallel Port", "Serial Port",  
 
 constexpr char kConfigFile[] = "velklcd.cfg";
 constexpr int kScreenCols = 80;
+// Up to 4 lines: the mirror and its status panel below them fit the screen.
+constexpr int kMaxLines = 4;
 constexpr char kHorizontalLine = char(196);
 const char* const kCreditLine = "Jukebox front end for headless PCs";
 
@@ -73,8 +75,20 @@ void LcdLoadConfig() {
     ConWriteLine("Error opening LCD config file: velklcd.cfg!");
     PlatformExit(1);
   }
-  LcdLines = uint8_t(IniReadInt("LCD Settings", "lcdlines"));
-  LcdLength = uint8_t(IniReadInt("LCD Settings", "lcdlength"));
+  // A size the display front cannot show is refused here, before any loop
+  // over the lines or columns could meet it.
+  const int16_t lines = IniReadInt("LCD Settings", "lcdlines");
+  const int16_t length = IniReadInt("LCD Settings", "lcdlength");
+  if (lines < 0 || lines > kMaxLines) {
+    ConWriteLine("Error in LCD config file velklcd.cfg: lcdlines must be 0 to 4!");
+    PlatformExit(1);
+  }
+  if (length < 0 || length > kScreenCols) {
+    ConWriteLine("Error in LCD config file velklcd.cfg: lcdlength must be 0 to 80!");
+    PlatformExit(1);
+  }
+  LcdLines = uint8_t(lines);
+  LcdLength = uint8_t(length);
   const std::string section = IniReadString("LCD Settings", "LCD");
   LcdType = uint8_t(IniReadInt(section, "LCDType"));
   const LcdDriver* d = Driver();

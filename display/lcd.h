@@ -23,6 +23,8 @@ enum : uint8_t {
   kLcdSerialParallel = 6,
 };
 
+// Reads velklcd.cfg. A missing file, or lcdlines outside 0 to 4 or
+// lcdlength outside 0 to 80, is a console line and exit code 1.
 void LcdLoadConfig();
 void LcdInit();
 void LcdClear();

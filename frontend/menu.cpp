@@ -33,6 +33,13 @@ constexpr char kMenuFile[] = "velkmenu.cfg";
 constexpr size_t kEntryMax = 100;
 constexpr size_t kChooserTextMax = 40;
 constexpr size_t kExpandedMax = 255;
+// Steps a walk may take without showing a menu (sections of one entry, which
+// act at once): a menu file whose sections only lead to one another, without
+// any choice in between, would otherwise loop for ever without a key.
+constexpr uint16_t kMenuStepsWithoutChoice = 100;
+
+// Set by MenuShowSection when the user chose from a shown menu.
+bool gMenuChosen = false;
 
 // ---- Built-in commands ------------------------------------------------------------
 // Every command the menus reach by number, in one table: its code, the help
@@ -139,6 +146,22 @@ std::string CommandAfter(const std::string& data, size_t wordLength) {
   return data.size() > wordLength + 1 ? data.substr(wordLength + 1) : std::string();
 }
 
+// Whether a command (before expansion) has the setting Player as its program
+// while that setting is empty: the word after it would become the program.
+// The display then says so (ShellPlayerMissing) and nothing is run.
+bool CommandLacksPlayer(const std::string& command) {
+  const size_t first = command.find_first_not_of(" \t");
+  if (first == std::string::npos || !StartsWithIgnoringCase(command.substr(first), "$MP3PROG")) return false;
+  return ShellPlayerMissing();
+}
+
+void MenuError(const std::string& section) {
+  ConClear();
+  ConWriteLine("Error in Menu config file!");
+  ConWriteLine("See " + section + " section!");
+  Delay(2500);
+}
+
 }  // namespace
 
 std::string MenuExpandDirectives(const std::string& text) {
@@ -194,6 +217,7 @@ std::string MenuShowSection(const std::string& section) {
     for (uint16_t i = 0; i < MenuEntryCount; ++i) texts.push_back(Cut(MenuEntries[i].Disp, kChooserTextMax));
     const uint16_t chosen = ListChoose(texts, MenuEntryCount);
     if (chosen >= 1 && chosen <= MenuEntryCount) result = MenuEntries[chosen - 1].Data;
+    gMenuChosen = true;
   }
   for (uint16_t i = 0; i < MenuEntryCount; ++i) MenuEntries[i] = MenuEntry();
   MenuEntryCount = 0;
@@ -204,16 +228,16 @@ void MenuRun(const std::string& section) {
   FrontEndStateRecord& st = FrontEndState;
   if (st.QuitRequested) return;
   st.CurrentMenu = Cut(section, kEntryMax);
+  uint16_t stepsWithoutChoice = 0;
   while (!st.QuitRequested) {
     const std::string shown = st.CurrentMenu;
+    gMenuChosen = false;
     st.CurrentMenu = MenuShowSection(st.CurrentMenu);
     const std::string data = st.CurrentMenu;
+    stepsWithoutChoice = gMenuChosen ? 0 : uint16_t(stepsWithoutChoice + 1);
 
-    if (data == "Error") {
-      ConClear();
-      ConWriteLine("Error in Menu config file!");
-      ConWriteLine("See " + shown + " section!");
-      Delay(2500);
+    if (data == "Error" || stepsWithoutChoice >= kMenuStepsWithoutChoice) {
+      MenuError(shown);
       st.CurrentMenu = shown;
       return;
     }
@@ -223,11 +247,13 @@ void MenuRun(const std::string& section) {
       continue;
     }
     if (StartsWithIgnoringCase(data, "SHELL")) {
-      ShellRun(MenuExpandDirectives(CommandAfter(data, 5)));
+      const std::string command = CommandAfter(data, 5);
+      if (!CommandLacksPlayer(command)) ShellRun(MenuExpandDirectives(command));
       st.CurrentMenu = shown;
       continue;
     }
     if (StartsWithIgnoringCase(data, "PLAY")) {
+      if (CommandLacksPlayer(CommandAfter(data, 4))) return;
       const std::string command = MenuExpandDirectives(CommandAfter(data, 4));
       ConWriteLine();
       ConWriteLine(st.FileInfo);

@@ -29,7 +29,11 @@ std::string MenuExpandDirectives(const std::string& text);
 
 // Runs a walk from `section` until it ends: at a "PLAY" entry, a confirmed
 // quit, or a section without entries. Returns at once while QuitRequested
-// is set.
+// is set. A walk that takes 100 steps in a row without showing a menu
+// (sections of one entry leading to one another) ends as a section without
+// entries does, with the "Error in Menu config file!" lines. A SHELL or PLAY
+// command whose program is $MP3PROG while Player is empty is not run: the
+// display says that the player is not set (a PLAY entry still ends the walk).
 void MenuRun(const std::string& section);
 
 // Reads the section's entries and gives the chosen Data value: at once for a

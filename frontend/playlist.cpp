@@ -322,6 +322,7 @@ void PlayDrive() {
 }
 
 void PlayerStart() {
+  if (ShellPlayerMissing()) return;
   LcdClear();
   LcdClear();
   LcdWriteLine(1, Settings.Loading + "...");

@@ -7,6 +7,7 @@
 #include "display/lcd.h"
 #include "display/logo.h"
 #include "frontend/keys.h"
+#include "frontend/widgets.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -33,6 +34,13 @@ void NumLockHandOver() {
 std::string ShellInterpreter() {
   const std::string comspec = DosGetEnv("COMSPEC");
   return comspec.empty() ? ExecDefaultInterpreter() : comspec;
+}
+
+bool ShellPlayerMissing() {
+  if (Settings.Player.find_first_not_of(' ') != std::string::npos) return false;
+  LcdClear();
+  MessageBox("No player: Player in [Player Settings] is empty.", LcdLines);
+  return true;
 }
 
 uint16_t RunProgram(const std::string& parameters) {

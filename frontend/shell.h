@@ -19,6 +19,11 @@ uint16_t RunProgram(const std::string& parameters);
 // The interpreter RunProgram starts: COMSPEC, else velkcmd next to velk.
 std::string ShellInterpreter();
 
+// Whether the setting Player is empty (or blank): then the display says so
+// with a message box and the caller starts nothing, since the word after the
+// player's place would be taken for the program.
+bool ShellPlayerMissing();
+
 // Before an outside program: when NumLock is on and the setting NumLockOff
 // is set, NumLock is switched off and the keyboard lights brought in line.
 void NumLockHandOver();

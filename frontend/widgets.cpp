@@ -235,8 +235,9 @@ void ScreenClearEffect() {
   if (LcdType != kLcdGameboy) {
     static const uint8_t kCodes[] = {0, 1, 2, 2, 1, 0};
     for (uint8_t code : kCodes) {
-      for (uint8_t line = 1; line <= LcdLines; ++line) {
-        LcdGotoXY(line, 1);
+      // Counters wider than the 8-bit sizes they are compared with.
+      for (int line = 1; line <= int(LcdLines); ++line) {
+        LcdGotoXY(uint8_t(line), 1);
         // The last column is left alone.
         for (int k = 1; k < int(LcdLength); ++k) {
           LcdWriteChar(code);

@@ -2,6 +2,7 @@
 // commands of the menus.
 #include "library/database.h"
 
+#include <cstring>
 #include <vector>
 
 #include "config/front_end_state.h"
@@ -24,6 +25,54 @@ constexpr uint32_t kBlockRecords = 200;
 constexpr const char* kTempName = "VELKDB.$$$";
 // Room of the chooser; the last entry is the way back.
 constexpr uint16_t kMaxListedFiles = kListMaxEntries - 1;
+constexpr uint32_t kPathField = 100;
+
+// The file whose records did not all reach memory at its last load, and how
+// many were left behind: saving the database under that name again would
+// drop them from the file, so the save asks first.
+struct DbShortLoadRecord {
+  std::string name;   // upper case; "" when every load was whole
+  uint32_t missing = 0;
+};
+DbShortLoadRecord DbShortLoad;
+
+std::string UpperName(const std::string& name) {
+  std::string u = name;
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return u;
+}
+
+// Sixteen bytes at once (GCC and Clang vector types): the path check runs
+// for every record of every load, so it looks at a path sixteen characters
+// a step rather than one by one. A comparison gives 0xFF or 0 a lane.
+using Lanes = uint8_t __attribute__((vector_size(16)));
+
+Lanes LanesAt(const uint8_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+Lanes Each(uint8_t b) { return Lanes{} + b; }
+
+constexpr char kBlankField[kPathField + 1] =
+    "                                                                                                    ";
+static_assert(sizeof kBlankField == kPathField + 1);
+
+// Lanes holding a character a DOS name may hold (code page 437 letters from
+// 80h up included), the folder mark or the dot.
+Lanes AllowedInPath(Lanes c) {
+  const Lanes letter = Lanes(((c | Each(0x20)) - Each('a')) < Each(26));
+  const Lanes digit = Lanes((c - Each('0')) < Each(10));
+  const Lanes high = Lanes(c >= Each(0x80));
+  const Lanes marks = Lanes(c == Each('\\')) | Lanes(c == Each('.'));
+  // ! # $ % & ' ( ) - @ ^ _ ` { } ~
+  const Lanes signs = Lanes(c == Each('!')) | Lanes((c - Each('#')) < Each(7)) | Lanes(c == Each('-')) |
+                      Lanes(c == Each('@')) | Lanes((c - Each('^')) < Each(3)) | Lanes(c == Each('{')) |
+                      Lanes((c - Each('}')) < Each(2));
+  return letter | digit | high | marks | signs;
+}
 
 std::string Path(const std::string& name) { return Settings.DatabaseDir + name; }
 
@@ -59,6 +108,35 @@ int32_t SongsInFile(int32_t length) {
 
 }  // namespace
 
+bool DbRecordPathPlain(const uint8_t* record) {
+  const uint8_t drive = uint8_t(record[0] & ~0x20);
+  if (drive < 'A' || drive > 'Z' || record[1] != ':' || record[2] != '\\' || record[3] == '\\') return false;
+  // The path ends at its first blank; only blanks may follow (a blank
+  // inside would split it into more arguments).
+  const void* blank = std::memchr(record + 3, ' ', kPathField - 3);
+  const uint32_t end = blank == nullptr ? kPathField : uint32_t(static_cast<const uint8_t*>(blank) - record);
+  if (end == 3) return false;   // the drive's root is no song
+  if (std::memcmp(record + end, kBlankField, kPathField - end) != 0) return false;
+  const Lanes lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const Lanes endLanes = Each(uint8_t(end));
+  Lanes bad = {};
+  // Steps of 16 over the path; a last step beyond 100 reads the record's
+  // own info field (its 200 bytes hold every read).
+  for (uint32_t at = 3; at < end; at += sizeof(Lanes)) {
+    const Lanes c = LanesAt(record + at);
+    const Lanes next = LanesAt(record + at + 1);
+    const Lanes pos = lane + uint8_t(at);
+    const Lanes mark = Lanes(c == Each('\\')) | Lanes(c == Each('.'));
+    // A character no DOS name holds, or two folder marks or two dots in a
+    // row (an empty name, a climb to the folder above).
+    bad |= Lanes(pos < endLanes) & ~AllowedInPath(c);
+    bad |= Lanes(pos + Each(1) < endLanes) & Lanes(c == next) & mark;
+  }
+  uint64_t halves[2];
+  std::memcpy(halves, &bad, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
 bool DbWriteFile(const std::string& name) {
   if (TotalSongs == 0) {
     LcdClear();
@@ -90,6 +168,8 @@ bool DbWriteFile(const std::string& name) {
     SaveFailed(kNoFile, temp);
     return false;
   }
+  // The file now holds what memory holds; nothing of it is left behind.
+  if (UpperName(name) == DbShortLoad.name) DbShortLoad = DbShortLoadRecord();
   return true;
 }
 
@@ -112,6 +192,7 @@ void DbLoadFile(const std::string& name) {
   const int32_t dotEvery = 2 * int32_t(Settings.SearchBarCount);
   bool readError = DosSeek(h, int32_t(kRecord), kSeekSet) < 0;
   bool full = false;
+  uint32_t skipped = 0;
   // Records are read page by page straight into the store's page buffer.
   int32_t left = songs;
   while (left > 0 && !readError) {
@@ -128,9 +209,21 @@ void DbLoadFile(const std::string& name) {
       break;
     }
     const uint32_t records = uint32_t(got) / kRecord;
+    // A record whose path is not a plain DOS path is left out, so that its
+    // bytes never reach a command line as a program or extra arguments.
+    uint32_t kept = 0;
+    for (uint32_t r = 0; r < records; ++r) {
+      uint8_t* record = area + r * kRecord;
+      if (!DbRecordPathPlain(record)) {
+        ++skipped;
+        continue;
+      }
+      if (kept != r) std::memmove(area + kept * kRecord, record, kRecord);
+      ++kept;
+    }
     const uint16_t before = TotalSongs;
-    TotalSongs = uint16_t(TotalSongs + records);
-    SongStoreCommitArea(records);
+    TotalSongs = uint16_t(TotalSongs + kept);
+    SongStoreCommitArea(kept);
     if (dotEvery != 0)
       for (int32_t song = before + 1; song <= TotalSongs; ++song)
         if (song % dotEvery == 0) LcdWriteText(".");
@@ -149,7 +242,18 @@ void DbLoadFile(const std::string& name) {
     MessageBox("Unable to read the database.", 2);
     return;
   }
-  if (full) SongStoreFullMessage();
+  const uint32_t leftOut = full ? uint32_t(left) : 0;
+  if (skipped + leftOut != 0) {
+    DbShortLoad.name = UpperName(name);
+    DbShortLoad.missing = skipped + leftOut;
+  } else if (UpperName(name) == DbShortLoad.name) {
+    DbShortLoad = DbShortLoadRecord();
+  }
+  if (skipped != 0) MessageBox(IntToText(int32_t(skipped)) + " records skipped: not a DOS path.", 2);
+  if (full)
+    MessageBox("Database full: 14800 songs at most. " + IntToText(int32_t(leftOut)) + " " + SongsWord() +
+                   " left out.",
+               2);
   LcdCursorOff();
   LcdWriteLine(2, CentreText(IntToText(TotalSongs) + " " + SongsWord() + "."));
 }
@@ -206,6 +310,20 @@ void DbLoadCommand() {
   LcdClear();
 }
 
+namespace {
+
+// Whether the database may be written to `name`: yes at once, unless that
+// file lost records at its load, which the file would then lose for good;
+// then the user is asked first.
+bool DbSaveMayReplace(const std::string& name) {
+  if (DbShortLoad.name.empty() || UpperName(name) != DbShortLoad.name) return true;
+  LcdClear();
+  LcdWriteLine(1, CentreText("Lose " + IntToText(int32_t(DbShortLoad.missing)) + " " + SongsWord() + "?"));
+  return AskYesNo(2);
+}
+
+}  // namespace
+
 void DbSaveCommand() {
   std::string& dbName = FrontEndState.DatabaseName;
   if (dbName != "No Name") {
@@ -213,7 +331,7 @@ void DbSaveCommand() {
     Delay(10);
     const size_t dot = dbName.find('.');
     LcdWriteLine(1, "Save as:" + (dot == std::string::npos ? std::string() : dbName.substr(0, dot)));
-    if (AskYesNo(2)) {
+    if (AskYesNo(2) && DbSaveMayReplace(dbName)) {
       LcdClear();
       LcdWriteLine(1, "Saving.");
       DbWriteFile(dbName);
@@ -227,8 +345,14 @@ void DbSaveCommand() {
   const std::string name = TextEntry();
   LcdClear();
   if (name.empty()) return;
+  const std::string file = Cut(name.substr(0, 8) + ".m3d", 30);
+  if (!DbSaveMayReplace(file)) {
+    LcdClear();
+    return;
+  }
+  LcdClear();
   LcdWriteLine(1, "Saving...");
-  dbName = Cut(name.substr(0, 8) + ".m3d", 30);
+  dbName = file;
   DbWriteFile(dbName);
 }
 
@@ -238,6 +362,7 @@ void DbClearCommand() {
   if (!AskYesNo(2)) return;
   SongStoreClear();
   FrontEndState.DatabaseName = "No Name";
+  DbShortLoad = DbShortLoadRecord();
   LcdClear();
   LcdWriteLine(1, "Database Clear");
   AskOk(2);

@@ -16,12 +16,21 @@
 // when the database is empty). True when the file was written.
 bool DbWriteFile(const std::string& name);
 // DatabaseName := name, then adds the songs of DatabaseDir + name after
-// those in memory. A missing file is the box "Database not found.".
+// those in memory. A missing file is the box "Database not found.". A record
+// whose path is not a plain DOS path is skipped, all such in one box with
+// their count; records beyond the store's 14,800 songs are left out, the box
+// saying how many. Either way a later save under the same name asks first.
 void DbLoadFile(const std::string& name);
+// Whether characters 1-100 of a 200-byte record hold a plain DOS path: a
+// drive letter, ":", "\", then DOS name characters and single "\" between
+// names (no "..", no blank), then only the padding blanks.
+bool DbRecordPathPlain(const uint8_t* record);
 // Number of songs in DatabaseDir + name (0 when it cannot be opened).
 int32_t DbCountRecords(const std::string& name);
 
-// Menu commands: 20 information, 23 load, 24 save, 25 clear.
+// Menu commands: 20 information, 23 load, 24 save, 25 clear. Saving under
+// the name of a file that lost records at its load first asks "Lose N songs?"
+// (no: the save under that name does not happen).
 void DbInfoCommand();
 void DbLoadCommand();
 void DbSaveCommand();

@@ -71,7 +71,9 @@ void PutByte(uint8_t b) {
   uint8_t* cell = Cell(Row(), col);
   cell[0] = b;
   cell[1] = gAttr;
-  if (!gScreenOnly) gPendingLine.push_back(char(b));
+  // Control bytes (ESC, BEL in a tag) would act on a terminal that shows
+  // stdout later: the echo shows them as "?"; the screen keeps the byte.
+  if (!gScreenOnly) gPendingLine.push_back(b < 0x20 ? '?' : char(b));
   if (++col >= kTextCols) {
     SetCursor(0, Row());
     LineFeed();

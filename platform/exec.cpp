@@ -114,8 +114,9 @@ std::string ExecDefaultInterpreter() {
 }
 
 std::string ExecFindProgram(const std::string& name) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return HostIsExecutable(AbsoluteHostPath(name)) ? name : std::string();
+  // A program is named the DOS way only: a host path ("/usr/bin/x",
+  // "../../x") would let a word of data run any program of the host.
+  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return {};
   const size_t lastPart = name.find_last_of(":\\");
   const bool hasExtension =
       name.find('.', lastPart == std::string::npos ? 0 : lastPart + 1) != std::string::npos;

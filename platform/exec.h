@@ -38,8 +38,9 @@ std::string ExecDefaultInterpreter();
 // The program a command interpreter runs for the first word of a command
 // line: a DOS path (also tried with ".COM" and ".EXE" when it has no
 // extension), else, for a bare name without a path, the host PATH (the name
-// as written, then in lower case). The result is what DosExec takes, or ""
-// when nothing was found.
+// as written, then in lower case). A name holding "/" or ".." is no program
+// (""): programs are never named by host paths. The result is what DosExec
+// takes, or "" when nothing was found.
 std::string ExecFindProgram(const std::string& name);
 
 // The command tail split into arguments: runs of blanks and tabs separate.

@@ -38,6 +38,34 @@ TEST_F(DisplayTest, ReadsGeometryAndKindFromTheNamedSection) {
   EXPECT_EQ(ParRsPin, 16);  // not the RS_Pin of the other section
 }
 
+TEST_F(DisplayTest, ASizeBeyondTheDisplayFrontIsRefusedAtLoad) {
+  struct Case {
+    std::string lines, length;
+    const char* refused;   // the key named, nullptr: accepted
+  } cases[] = {
+      {"255", "20", "lcdlines must be 0 to 4!"},   {"-1", "20", "lcdlines must be 0 to 4!"},
+      {"65535", "20", "lcdlines must be 0 to 4!"}, {"5", "20", "lcdlines must be 0 to 4!"},
+      {"4", "81", "lcdlength must be 0 to 80!"},   {"4", "-1", "lcdlength must be 0 to 80!"},
+      {"2", "255", "lcdlength must be 0 to 80!"},  {"4", "80", nullptr},
+      {"0", "0", nullptr},                         {"1", "40", nullptr},
+  };
+  for (const Case& c : cases) {
+    pc.WriteFile("velklcd.cfg", "[LCD Settings]\r\nlcdlines=" + c.lines + "\r\nlcdlength=" + c.length + "\r\n");
+    pc.Start();
+    const int code = ExitCodeOf([] { LcdLoadConfig(); });
+    const std::string screen = ScreenText(pc);
+    if (c.refused == nullptr) {
+      EXPECT_EQ(code, -1) << c.lines << "x" << c.length;
+      EXPECT_EQ(LcdLines, std::stoi(c.lines));
+      EXPECT_EQ(LcdLength, std::stoi(c.length));
+      continue;
+    }
+    EXPECT_EQ(code, 1) << c.lines << "x" << c.length;
+    EXPECT_NE(screen.find(std::string("Error in LCD config file velklcd.cfg: ") + c.refused), std::string::npos)
+        << c.lines << "x" << c.length << "\n" << screen;
+  }
+}
+
 class KindWithoutDriverTest : public DisplayTest, public ::testing::WithParamInterface<int> {};
 
 // Kind 5 and kinds outside 1 to 6 touch no port in any operation, while

@@ -210,6 +210,80 @@ TEST_F(MenuTest, ErrorDataAndMissingSectionsTakeTheErrorPath) {
   EXPECT_EQ(FrontEndState.CurrentMenu, "Nowhere");
 }
 
+TEST_F(MenuTest, AWalkThatNeverShowsAMenuEndsWithTheErrorLines) {
+  // Sections whose one entry leads on at once: without a limit each of
+  // these walks loops for ever without asking for a key.
+  struct Case {
+    std::string menu;
+    std::string named;   // the section the error lines name
+  } cases[] = {
+      {"[Start Menu]\r\nDisp1=self\r\nData1=[Start Menu]\r\n", "Start Menu"},
+      {"[Start Menu]\r\nDisp1=a\r\nData1=[B]\r\n[B]\r\nDisp1=b\r\nData1=[start menu]\r\n", "B"},
+      {"[Start Menu]\r\nDisp1=go\r\nData1=[A]\r\n[A]\r\nDisp1=a\r\nData1=[B]\r\n"
+       "[B]\r\nDisp1=b\r\nData1=[A]\r\n",
+       "A"},
+      {"[Start Menu]\r\nDisp1=help\r\nData1=80\r\n", "Start Menu"},
+  };
+  for (const Case& c : cases) {
+    Start(c.menu);
+    EXPECT_EQ(ExitCodeOf([] { MenuRun("Start Menu"); }), -1) << c.menu;
+    EXPECT_EQ(pc.ScreenRow(1).substr(0, 26), "Error in Menu config file!") << c.menu;
+    EXPECT_EQ(pc.ScreenRow(2), Padded("See " + c.named + " section!", 80)) << c.menu;
+    EXPECT_EQ(FrontEndState.CurrentMenu, c.named) << c.menu;
+  }
+}
+
+TEST_F(MenuTest, JumpsBetweenShownMenusAndLongChainsAreNoLoop) {
+  // Every return to the start menu shows it: 150 rounds of a one-entry
+  // jump, then the exit key.
+  std::string chain = "[Start Menu]\r\nDisp1=Go\r\nData1=[Jump]\r\nDisp2=end\r\nData2=PLAY end\r\n"
+                      "[Jump]\r\nDisp1=back\r\nData1=[Start Menu]\r\n"
+                      "[Long]\r\nDisp1=1\r\nData1=[L1]\r\n";
+  // Fifty one-entry sections in a row, then a play entry.
+  for (int i = 1; i < 50; ++i)
+    chain += "[L" + std::to_string(i) + "]\r\nDisp1=x\r\nData1=[L" + std::to_string(i + 1) + "]\r\n";
+  chain += "[L50]\r\nDisp1=x\r\nData1=PLAY long\r\n";
+  Start(chain);
+  std::string keys;
+  for (int i = 0; i < 150; ++i) keys += "\n";
+  pc.Keys(keys + "-");
+  MenuRun("Start Menu");
+  MenuRun("Long");
+  EXPECT_EQ(Commands(), (Strings{"/C end", "/C long"}));
+}
+
+TEST_F(MenuTest, AnEmptyPlayerIsAMessageAndNothingRuns) {
+  // With Player empty, "$MP3PROG $FILEINFO" would start the song's path as
+  // the program; a command that names its program itself still runs.
+  const std::string noPlayer = "[Player Settings]\r\nPlayer=\r\nPlaylistDir=C:\\LISTS\\\r\nMPXPlaylistNormal=-f0\r\n";
+  // The box scrolls in from the right: 20 steps bring its text to column 1.
+  const std::string box = std::string(20, 'x') + "\n";
+  for (const std::string data : {"PLAY $MP3PROG $PLAYOPTIONS $FILEINFO", "PLAY  $mp3prog $FILEINFO"}) {
+    Start("[Play Single]\r\nDisp1=p\r\nData1=" + data + "\r\n", noPlayer);
+    FrontEndState.FileInfo = "C:\\MUSIC\\SONG.MP3";
+    pc.Keys(box);
+    MenuRun("Play Single");   // the walk ends as after the player
+    EXPECT_EQ(pc.DisplayLine(1), "No player: Player in") << data;
+    EXPECT_TRUE(Commands().empty()) << data;
+  }
+  pc.Keys(box);
+  MenuCommand(60);   // the player without a list
+  EXPECT_EQ(pc.DisplayLine(1), "No player: Player in");
+  EXPECT_TRUE(Commands().empty());
+
+  // A SHELL entry shows its section again after the box.
+  Start("[Start Menu]\r\nDisp1=s\r\nData1=SHELL $MP3PROG $FILEINFO\r\nDisp2=end\r\nData2=PLAY end\r\n",
+        noPlayer);
+  pc.Keys("\n" + box + "-");
+  MenuRun("Start Menu");
+  EXPECT_EQ(Commands(), (Strings{"/C end"}));
+
+  Start("[Start Menu]\r\nDisp1=p\r\nData1=PLAY C:\\MPX.EXE $MP3PROG$FILEINFO\r\n", noPlayer);
+  FrontEndState.FileInfo = "C:\\MUSIC\\SONG.MP3";
+  MenuRun("Start Menu");
+  EXPECT_EQ(Commands(), (Strings{"/C end", "/C C:\\MPX.EXE C:\\MUSIC\\SONG.MP3"}));
+}
+
 TEST_F(MenuTest, AMissingMenuFileEndsTheProgramWithZero) {
   Start("");
   EXPECT_EQ(ExitCodeOf([] { MenuRun("Start Menu"); }), 0);

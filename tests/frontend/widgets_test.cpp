@@ -392,6 +392,17 @@ TEST_F(WidgetsTest, ScreenClearLeavesAClearDisplay) {
   EXPECT_FALSE(Hd44780Cursor(line, column, blinking));
 }
 
+TEST_F(WidgetsTest, ScreenClearEndsForTheLargestSizesAnEightBitRecordHolds) {
+  // An 8-bit line counter never passes 255: this effect looped for ever.
+  for (uint8_t lines : {uint8_t(255), uint8_t(4)}) {
+    LcdLines = lines;
+    LcdLength = 255;
+    ScreenClearEffect();
+  }
+  LcdLength = 20;
+  ExpectBlankDisplay();
+}
+
 TEST_F(WidgetsTest, ActivityStepCyclesThroughSearchStars) {
   Settings.SearchStars = "ab";
   std::string seen;

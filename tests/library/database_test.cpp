@@ -6,7 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/front_end_state.h"
 #include "config/settings.h"
@@ -177,6 +181,144 @@ TEST_F(DatabaseTest, LoadingStopsAtAFullStore) {
   EXPECT_EQ(SongStoreGetPath(kSongStoreCapacity), Padded(PathOf("H", kSongStoreCapacity - 2), 100));
   EXPECT_EQ(pc.DisplayLine(2), CentreText("14800 songs."));
   EXPECT_EQ(pc.ScreenRow(1).find("Error"), std::string::npos);
+}
+
+// The keys that let a message box scroll `shift` characters past the display's
+// left edge and then close it: line 1 then shows its text from character
+// `shift` on.
+std::string BoxShowing(size_t shift) { return std::string(20 + shift, 'x') + "\n"; }
+
+TEST_F(DatabaseTest, RecordsWhosePathIsNotAPlainDosPathAreSkippedWithOneMessage) {
+  struct Case {
+    std::string path;   // characters 1 to 100 of the record, blank-padded
+    bool kept;
+  } cases[] = {
+      {"C:\\MUSIC\\ROCK\\STONE01.MP3", true},
+      {"d:\\music\\lower.mp3", true},
+      {"C:\\(1)\\A-B_C$~1.MP3", true},
+      {"C:\\CAF\x82\\SONG.MP3", true},   // code page 437 letters
+      {"C:\\" + std::string(97, 'A'), true},  // the whole field, no padding
+      {"/usr/bin/touch x", false},
+      {"../../../../usr/bin/touch", false},
+      {"C:\\MUSIC\\A.MP3 /etc/shadow --script=x.lua", false},
+      {" C:\\MUSIC\\A.MP3", false},
+      {"C:\\MUSIC\\..\\..\\A.MP3", false},
+      {"C:\\A\tB.MP3", false},
+      {"C:\\A\x1b[2J.MP3", false},
+      {std::string("C:\\A\0.MP3", 9), false},
+      {"C:A.MP3", false},
+      {"1:\\A.MP3", false},
+      {"C:\\", false},
+      {"C:\\\\A.MP3", false},
+      {"C:\\A*.MP3", false},
+      {"C:\\A;B.MP3", false},
+      {"C:\\A|B.MP3", false},
+      {"C:\\A.MP3/B", false},
+      {"", false},
+  };
+  std::string bytes(200, ' ');
+  std::vector<std::string> kept;
+  int skipped = 0;
+  for (const Case& c : cases) {
+    bytes += Padded(c.path, 100) + Padded("ARTIST-TITLE-ALBUM-1", 100);
+    if (c.kept) kept.push_back(Padded(c.path, 100));
+    if (!c.kept) ++skipped;
+    uint8_t record[200];
+    std::memcpy(record, bytes.data() + bytes.size() - 200, 200);
+    EXPECT_EQ(DbRecordPathPlain(record), c.kept) << c.path;
+  }
+  WriteDb("MIX.m3d", bytes);
+  AddSongs("OLD", 2);
+  pc.Keys(BoxShowing(0));   // one box for all of them
+  DbLoadFile("MIX.m3d");
+  EXPECT_EQ(pc.DisplayLine(1), Padded(std::to_string(skipped) + " records skipped:", 20));
+  ASSERT_EQ(TotalSongs, 2 + kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(SongStoreGetPath(uint16_t(3 + i)), kept[i]);
+  EXPECT_EQ(pc.DisplayLine(2), CentreText(std::to_string(TotalSongs) + " songs."));
+}
+
+// The rule for a record's path, one character at a time.
+bool PlainPathByRule(const std::string& field) {
+  const std::string signs = "!#$%&'()-@^_`{}~";
+  const size_t end = std::min(field.find(' ', 3), field.size());
+  if (field.size() != 100 || !std::isalpha(uint8_t(field[0])) || field[1] != ':' || field[2] != '\\' || end == 3)
+    return false;
+  if (field.find_first_not_of(' ', end) != std::string::npos) return false;
+  for (size_t i = 3; i < end; ++i) {
+    const uint8_t c = uint8_t(field[i]);
+    const bool mark = c == '\\' || c == '.';
+    if (!(std::isalnum(c) || c >= 0x80 || mark || signs.find(char(c)) != std::string::npos)) return false;
+    if (mark && field[i - 1] == char(c)) return false;
+  }
+  return true;
+}
+
+TEST(DbRecordPathTest, AgreesWithTheRuleForEveryLengthAndPlaceOfAFault) {
+  // Paths of every length, each with one character changed at every place,
+  // so that each fault meets every position of the check's 16-byte steps.
+  const std::vector<char> faults = {'\0', '\t', ' ', '\x1b', '\\', '.', '/', ':', '*', '?', '|', ';',
+                                   '<', '>', '"', '[', ']', '\x7f', '\x80', '\xff', 'a', 'Z', '9', '~'};
+  for (size_t length = 4; length <= 100; ++length) {
+    std::string path = "C:\\";
+    for (size_t i = 3; i < length; ++i) path += (i % 9 == 0) ? '\\' : char('A' + i % 26);
+    for (size_t at = 0; at < length; at += (length < 40 ? 1 : 3)) {
+      for (char f : faults) {
+        std::string field = path;
+        field[at] = f;
+        field.resize(100, ' ');
+        std::string record = field + std::string(100, '\x01');   // the info field is never looked at
+        ASSERT_EQ(DbRecordPathPlain(reinterpret_cast<const uint8_t*>(record.data())), PlainPathByRule(field))
+            << length << " " << at << " " << int(uint8_t(f));
+      }
+    }
+  }
+}
+
+TEST_F(DatabaseTest, AnOverflowingFileSaysHowManySongsWereLeftOutAndItsSaveAsksFirst) {
+  Start(0);
+  WriteDb("HUGE.m3d", DbBytes("H", kSongStoreCapacity + 1));
+  AddSongs("OLD", 2);
+  // "Database full: 14800 songs at most. " is 36 characters.
+  pc.Keys(BoxShowing(36));
+  DbLoadFile("HUGE.m3d");
+  EXPECT_EQ(pc.DisplayLine(1), Padded("3 songs left out.", 20));
+  EXPECT_EQ(TotalSongs, kSongStoreCapacity);
+
+  // Yes to "Save as:HUGE"; the keys end at the question that follows.
+  pc.Keys("\n");
+  EXPECT_EQ(ExitCodeOf([] { DbSaveCommand(); }), 3);
+  EXPECT_EQ(pc.DisplayLine(1), CentreText("Lose 3 songs?"));
+  const std::string whole = ReadDos("C:\\DB\\HUGE.m3d");
+  ASSERT_EQ(whole.size(), 200u * (kSongStoreCapacity + 2));
+
+  // Yes, then no: the name entry follows; "A" entered is saved as A.m3d and
+  // HUGE.m3d keeps every song.
+  pc.Keys("\nx\n\n" "44\n");
+  DbSaveCommand();
+  EXPECT_EQ(FrontEndState.DatabaseName, "A.m3d");
+  EXPECT_EQ(ReadDos("C:\\DB\\HUGE.m3d"), whole);
+  EXPECT_EQ(ReadDos("C:\\DB\\A.m3d").size(), 200u * (kSongStoreCapacity + 1));
+
+  // Typing the overflowing name asks too; no leaves it as it was.
+  FrontEndState.DatabaseName = "HUGE.m3d";
+  std::string keys = "x\n";                          // no to "Save as:HUGE"
+  keys += std::string(7, '6') + "\n";                // H
+  keys += std::string(13, '6') + "\n";               // U
+  keys += std::string(14, '4') + "\n";               // G
+  keys += std::string(2, '4') + "\n";                // E
+  keys += std::string(6, '4') + "\n";                // the end mark
+  keys += "x\n";                                     // no to "Lose 3 songs?"
+  pc.Keys(keys);
+  DbSaveCommand();
+  EXPECT_EQ(ReadDos("C:\\DB\\HUGE.m3d"), whole);
+  EXPECT_EQ(FrontEndState.DatabaseName, "HUGE.m3d");
+
+  // Confirmed, the save replaces the file; a later save no longer asks.
+  pc.Keys("\n\n");
+  DbSaveCommand();
+  EXPECT_EQ(ReadDos("C:\\DB\\HUGE.m3d").size(), 200u * (kSongStoreCapacity + 1));
+  pc.Keys("\n");
+  EXPECT_EQ(ExitCodeOf([] { DbSaveCommand(); }), -1);
 }
 
 TEST_F(DatabaseTest, AnEmptyDatabaseIsNeverWritten) {

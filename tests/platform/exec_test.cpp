@@ -88,7 +88,6 @@ TEST_F(ExecTest, ARelativeHostPathIsTakenFromTheCurrentDosFolder) {
   CopyRecordArgs(pc.HostPath("MUSIC/rec2"));
   ASSERT_TRUE(DosChDir("C:\\MUSIC"));
   uint8_t code = 0;
-  EXPECT_EQ(ExecFindProgram("./rec2"), "./rec2");
   ASSERT_EQ(DosExec("./rec2", "a", code), kDosOk);
   ASSERT_EQ(Runs().size(), 1u);
   EXPECT_EQ(DosExec("./REC", "a", code), kDosFileNotFound);
@@ -130,6 +129,19 @@ TEST_F(ExecTest, FindsProgramsTheWayAnInterpreterDoes) {
   // A name with a DOS path is never looked for on the host PATH.
   EXPECT_EQ(ExecFindProgram("C:\\velkrec"), "");
   EXPECT_EQ(ExecFindProgram("nosuchprogram"), "");
+}
+
+TEST_F(ExecTest, AHostPathOrAClimbIsNeverAProgram) {
+  pc.WriteFile("TOOLS/x", "");
+  CopyRecordArgs(pc.HostPath("TOOLS/rec2"));
+  ASSERT_TRUE(DosChDir("C:\\TOOLS"));
+  for (const std::string& name : {pc.HostPath("TOOLS/rec2"), std::string("./rec2"), std::string("TOOLS/rec2"),
+                                  std::string("../TOOLS/REC2"), std::string("..\\TOOLS\\REC2"),
+                                  std::string("C:\\TOOLS\\..\\REC"), std::string("/usr/bin/touch")})
+    EXPECT_EQ(ExecFindProgram(name), "") << name;
+  // The same programs named the DOS way are found.
+  EXPECT_EQ(ExecFindProgram("REC2"), "REC2");
+  EXPECT_EQ(ExecFindProgram("C:\\REC"), "C:\\REC");
 }
 
 TEST(ExecDefaultInterpreterTest, IsVelkcmdBesideTheRunningProgramOrNothing) {

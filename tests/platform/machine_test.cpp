@@ -96,6 +96,18 @@ TEST_F(MachineTest, ScreenContentIsNoPartOfAConsoleLine) {
   EXPECT_EQ(ScreenRowText(1).substr(30, 19), "Init.Init Phone Pad");
 }
 
+TEST_F(MachineTest, ControlBytesOfAConsoleLineReachStdoutAsQuestionMarks) {
+  // A tag holding a terminal escape or a bell: a log of stdout shown on a
+  // terminal later must not run them.
+  ConSetStdoutEcho(true);
+  testing::internal::CaptureStdout();
+  ConWriteLine("a\x1b[2Jb\x07" "c\x01\x1f\x82~");
+  ConWriteLine("tab\there");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "a?[2Jbc??\x82~\ntab     here\n");
+  // The screen keeps the byte itself (its code page 437 picture).
+  EXPECT_EQ(ScreenRowText(1).substr(0, 3), "a\x1b[");
+}
+
 TEST_F(MachineTest, ConsoleReadLineEditsWithBackspace) {
   pc.Keys("abx\bc\n");
   EXPECT_EQ(ConReadLine(), "abc");

@@ -117,6 +117,26 @@ TEST_F(LibraryProgramTest, AnArtistFoundOnThePhonePadIsPlayed) {
   EXPECT_EQ(runs[0].args, (std::vector<std::string>{"single", "C:\\MUSIC\\ROCK\\STONE01.MP3"}));
 }
 
+TEST_F(LibraryProgramTest, DatabaseRecordsNeverBecomeTheProgramOrExtraArguments) {
+  // Player empty: "$MP3PROG $FILEINFO" once started a record's path as the
+  // program, and a path with blanks reached the player as more arguments.
+  dir.WriteFile("VELK.CFG", "[Player Settings]\r\nPlayer=\r\nPlaylistDir=C:\\LISTS\\\r\nDatabaseDir=C:\\DB\\\r\n");
+  dir.WriteFile("velkmenu.cfg", std::string(kMenu) + "[Play Single Loop]\r\nDisp1=p\r\nData1=PLAY $MP3PROG $FILEINFO\r\n");
+  std::string db(200, ' ');
+  db += Record("/usr/bin/touch PWNED", "Stone Circle-Aaa-Granite-17");
+  db += Record("C:\\MUSIC\\ROCK\\STONE01.MP3 /etc/shadow --script=x.lua", "Stone Circle-Aab-Granite-17");
+  db += Record("C:\\MUSIC\\ROCK\\STONE01.MP3", "Stone Circle-Rolling Road-Granite-17");
+  dir.WriteFile("DB/LIB.M3D", db);
+  dir.WriteFile("velk.ini", "1.49b2\r\nLIB.M3D\r\n0\r\n0\r\n1\r\n");   // loop play: Play Single Loop
+  // The box of the skipped records; Artist S-T-O; Enter plays the first
+  // result; the box of the missing player scrolls its text in.
+  HostRun r = Velk("\n22\n786\n\n" + std::string(20, 'x'));
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_FALSE(dir.Exists("PWNED"));
+  EXPECT_TRUE(Contains(Display(), "No player")) << Display();
+}
+
 TEST_F(LibraryProgramTest, TaggedSongsArePlayedAsAPlaylistOfDosPathsWithoutBlanks) {
   StoredDatabase();
   // Artist S-T-O; tag both results (+, down, +); Enter plays the playlist.

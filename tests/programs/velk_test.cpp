@@ -79,6 +79,25 @@ TEST_F(VelkProgramTest, WithoutVelklcdCfgItEndsWithOne) {
   EXPECT_TRUE(Contains(r.out, "Error opening LCD config file: velklcd.cfg!\n")) << r.out;
 }
 
+TEST_F(VelkProgramTest, ADisplaySizeBeyondFourLinesOrEightyColumnsEndsWithOne) {
+  // lcdlines=255 once hung velk in its first menu at full speed.
+  struct Case {
+    std::string size;
+    std::string refusal;
+  } cases[] = {
+      {"lcdlines=255\r\nlcdlength=20", "lcdlines must be 0 to 4!"},
+      {"lcdlines=-1\r\nlcdlength=20", "lcdlines must be 0 to 4!"},
+      {"lcdlines=65535\r\nlcdlength=20", "lcdlines must be 0 to 4!"},
+      {"lcdlines=4\r\nlcdlength=255", "lcdlength must be 0 to 80!"},
+  };
+  for (const Case& c : cases) {
+    dir.WriteFile("velklcd.cfg", "[LCD Settings]\r\n" + c.size + "\r\nLCD=Panel\r\n[Panel]\r\nLCDType=1\r\n");
+    HostRun r = Velk({}, "\n\n\n");
+    EXPECT_EQ(r.exitCode, 1) << c.size << r.out;
+    EXPECT_TRUE(Contains(r.out, "Error in LCD config file velklcd.cfg: " + c.refusal + "\n")) << c.size << r.out;
+  }
+}
+
 TEST_F(VelkProgramTest, APlaylistDirWithoutItsBackslashStopsWithZero) {
   dir.WriteFile("VELK.CFG", "[Player Settings]\r\nPlaylistDir=C:\\LISTS\r\n");
   HostRun r = Velk({}, "");

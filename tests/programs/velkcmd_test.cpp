@@ -115,6 +115,43 @@ TEST_F(VelkCmdTest, ExitCodesAndUnknownCommands) {
   EXPECT_EQ(r.out, "Access denied\n");
 }
 
+TEST_F(VelkCmdTest, AProgramWordThatIsAHostPathOrClimbsIsABadCommand) {
+  // Each would reach a program outside the drives, or the jukebox's own
+  // stand-in by a host path; none may run.
+  dir.MakeDir("MUSIC");
+  const std::string hostRec = dir.HostPath("REC");
+  const std::vector<std::string> cases[] = {
+      {"/usr/bin/touch", "PWNED"},
+      {"../../../../../../../../usr/bin/touch", "PWNED"},
+      {"..\\..\\..\\..\\..\\..\\usr\\bin\\touch", "PWNED"},
+      {hostRec, "x"},
+      {"./REC", "x"},
+      {"MUSIC/../REC", "x"},
+      {"C:\\MUSIC\\..\\REC", "x"},
+      {"..\\REC", "x"},
+      {"C:/REC", "x"},
+      {"$(touch", "PWNED)"},
+      {"REC;touch", "PWNED"},
+  };
+  for (const std::vector<std::string>& line : cases) {
+    std::vector<std::string> args = {"/C"};
+    args.insert(args.end(), line.begin(), line.end());
+    HostRun r = Cmd(args, "", {"PATH=/usr/bin:/bin"}, "MUSIC");
+    EXPECT_EQ(r.exitCode, 1) << line[0];
+    EXPECT_EQ(r.out, "Bad command or file name\n") << line[0];
+  }
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_FALSE(dir.Exists("PWNED"));
+  EXPECT_FALSE(dir.Exists("MUSIC/PWNED"));
+  EXPECT_FALSE(dir.Exists("PWNED)"));
+  // Named the DOS way, the same program runs; a bare name is found on PATH.
+  HostRun r = Cmd({"/C", "C:\\REC", "x"}, "", {}, "MUSIC");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  r = Cmd({"/C", "velk_record_args", "y"}, "", {"PATH=" + BuildDir() + "/tests:/usr/bin:/bin"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(Runs().size(), 2u);
+}
+
 TEST_F(VelkCmdTest, StartsInTheDosFolderOfTheHostFolderItWasStartedIn) {
   dir.WriteFile("MUSIC/ROCK/a", "");
   HostRun r = Cmd({"/C", "CD"}, "", {}, "MUSIC/ROCK");

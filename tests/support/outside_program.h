@@ -147,7 +147,8 @@ inline void WriteJukebox(const TempDir& dir, const std::string& menu, const std:
   CopyRecordArgs(dir.HostPath("REC"));
 }
 
-// Runs the built velk headless in `folder` with the virtual clock: the keys
+// Runs the built velk headless in `folder` with the virtual clock and a PATH
+// of its own that holds no program: the keys
 // on its standard input (or, with `keyFile`, in a VELK_KEYS file), its dumps
 // in `scratch`/dump and what the stand-in program records in
 // `scratch`/record.
@@ -160,8 +161,11 @@ inline HostRun RunVelkHeadless(const std::string& folder, const std::string& scr
     k << keys;
   }
   std::filesystem::create_directories(scratch + "/dump");
+  // A PATH of its own (an empty folder): a host program that happens to be
+  // installed (sox's "rec", say) never stands in for a missing one.
+  std::filesystem::create_directories(scratch + "/path");
   std::vector<std::string> env = {"VELK_CLOCK=virtual", "VELK_DUMP=" + scratch + "/dump",
-                                  "VELK_TEST_RECORD=" + scratch + "/record"};
+                                  "VELK_TEST_RECORD=" + scratch + "/record", "PATH=" + scratch + "/path"};
   if (keyFile) env.push_back("VELK_KEYS=" + keysPath);
   return RunHostProgram(VelkBinary(), args, folder, scratch, env, keyFile ? "" : keysPath);
 }

@@ -7,9 +7,11 @@
 // Built-in commands: DIR [path], CD [path] (also CHDIR, CD.., CD\), a drive
 // change such as D:, ECHO [text], TYPE file, CLS, EXIT. Any other first word
 // names a program: a DOS path through the drive table, or a bare name looked
-// up in the current folder and then on the host PATH. The rest of the line
-// is split at blanks and handed over unchanged as separate arguments; no host
-// shell ever sees it.
+// up in the current folder and then on the host PATH. A word holding "/" or
+// ".." is "Bad command or file name": no host path, so no word of data, ever
+// names a program outside the drives. The rest of the line is split at
+// blanks and handed over unchanged as separate arguments; no host shell ever
+// sees it.
 #include <cstdint>
 #include <cstdio>
 #include <string>
