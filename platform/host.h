@@ -63,6 +63,8 @@ int HostSignalRecorded();
 int HostSignalTake();
 // Readable while a signal is recorded, for the waits; -1 before install.
 int HostSignalFd();
+// Records a hang-up as if SIGHUP had come (the terminal has gone).
+void HostSignalHangUp();
 
 // ---- Plain files for the machine itself (dumps, key files) -----------------------------
 bool HostReadWholeFile(const std::string& path, std::string& data);

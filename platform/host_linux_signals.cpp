@@ -58,3 +58,5 @@ int HostSignalTake() {
 }
 
 int HostSignalFd() { return gPipe[0]; }
+
+void HostSignalHangUp() { Record(SIGHUP); }

@@ -89,6 +89,11 @@ void TerminalDeliver() {
   char buf[64];
   long n;
   while ((n = HostReadNow(0, buf, sizeof buf)) > 0) gTermBytes.append(buf, size_t(n));
+  if (n < 0) {
+    // The terminal is gone: a hang-up, which ends the program.
+    gSource = Source::None;
+    HostSignalHangUp();
+  }
   if (gTermBytes.empty()) return;
   if (gTermBytes[0] == 27 && gTermEscSince == 0) gTermEscSince = now;
   bool flush = gTermEscSince != 0 && now - gTermEscSince > kEscWaitUs;

@@ -71,6 +71,14 @@ struct MachineBlock {
   alignas(8) uint8_t devices[16384];
 };
 
+// The layout is the shared file's format: every program of a machine must
+// agree on it byte for byte.
+static_assert(offsetof(MachineBlock, bda) == 72);
+static_assert(offsetof(MachineBlock, text) == 328);
+static_assert(offsetof(MachineBlock, port60) == 8328);
+static_assert(offsetof(MachineBlock, devices) == 8344);
+static_assert(sizeof(MachineBlock) == 24728);
+
 constexpr uint32_t kMachineMagic = 0x4B4C4556;  // "VELK"
 constexpr uint32_t kMachineVersion = 1;
 
