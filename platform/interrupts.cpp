@@ -153,9 +153,15 @@ void PlatformWaitUntil(uint64_t untilUs) {
   // but its own deadline.
   const bool sourcesOn = gCliDepth == 0 && !gInInterrupt;
   const uint64_t next = sourcesOn ? NextEvent(untilUs, now) : untilUs;
-  if (ClockIsVirtual()) {
-    if (untilUs == kNoDeadline && sourcesOn && AnyHostFd()) HostSleep(next - now, -1);
-    else if (untilUs == kNoDeadline) return;
+  if (ClockIsVirtual() && untilUs == kNoDeadline) {
+    // Only the host can bring what is waited for: the virtual time goes on
+    // at the host's pace meanwhile, up to the next deadline of a source.
+    if (!sourcesOn || !AnyHostFd()) return;
+    const uint64_t before = HostMonotonicUs();
+    HostSleep(next == kNoDeadline ? kNoDeadline : next - now, -1);
+    const uint64_t slept = HostMonotonicUs() - before;
+    ClockAdvanceUs(next == kNoDeadline || slept < next - now ? slept : next - now);
+  } else if (ClockIsVirtual()) {
     ClockAdvanceUs(next - now);
   } else if (sourcesOn) {
     HostSleep(next == kNoDeadline ? kNoDeadline : next - now, -1);

@@ -80,7 +80,7 @@ bool TerminalPending(bool hostReady) {
   const uint64_t now = ClockNowUs();
   if (hostReady) return true;
   if (gTermEscSince != 0 && now - gTermEscSince > kEscWaitUs) return true;
-  return now - gLastHostPoll >= kHostPollUs;
+  return now < gLastHostPoll || now - gLastHostPoll >= kHostPollUs;
 }
 
 void TerminalDeliver() {
@@ -214,6 +214,7 @@ void KeyboardReset() {
   gEmptyPolls = 0;
   gTermBytes.clear();
   gTermEscSince = 0;
+  gLastHostPoll = 0;
 }
 
 void KeyboardStart() {
