@@ -73,6 +73,23 @@ struct SpawnSetup {
   }
 };
 
+// The stop key (Ctrl-Z) stops nothing while the program runs: this process
+// waits for the program's end, and a stopped program in a group of its own
+// would hold the terminal for ever. The program inherits the ignored signal.
+struct IgnoreStopKey {
+  struct sigaction old {};
+  bool saved = false;
+  IgnoreStopKey() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    saved = sigaction(SIGTSTP, &ignore, &old) == 0;
+  }
+  ~IgnoreStopKey() {
+    if (saved) sigaction(SIGTSTP, &old, nullptr);
+  }
+};
+
 // The program runs in a process group of its own, so that ending it ends
 // whatever it started too. While it runs it owns the terminal, when this
 // process had it in the foreground.
@@ -172,6 +189,7 @@ HostExecError HostExecWait(const std::string& path, const std::vector<std::strin
   std::vector<char*> argv = PointersOf(args);
   std::vector<char*> envp = PointersOf(environment);
   KeepSignalsAway quiet;
+  IgnoreStopKey noStop;
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
   if (rc != 0) return ErrorOfErrno(rc);
