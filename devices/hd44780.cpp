@@ -26,6 +26,7 @@
 // from CGRAM. The 5x10 font (F = 1 in 1-line mode) is recorded, not drawn.
 #include "devices/hd44780.h"
 
+#include "devices/attachment.h"
 #include "devices/device_area.h"
 #include "devices/parallel_port.h"
 
@@ -277,3 +278,40 @@ bool Hd44780Cursor(uint8_t& line, uint8_t& column, bool& blinking) {
 }
 
 const Hd44780Regs& Hd44780Controller(uint8_t n) { return Panel().ctrl[n & 1]; }
+
+// ---- A shared machine file's panel --------------------------------------------------
+
+namespace {
+
+// What the emulation indexes by must be in range before a program of the
+// machine uses a panel that another one left in the shared file.
+bool PanelAreaValid(const MachineBlock& block, std::string& why) {
+  const DeviceArea& d = *reinterpret_cast<const DeviceArea*>(block.devices);
+  for (const ParallelPortRegs& r : d.lpt)
+    if (r.attached >= AttachmentCount()) {
+      why = "parallel port attachment out of range";
+      return false;
+    }
+  const Hd44780Panel& p = d.lcd;
+  if (p.present == 0) return true;
+  if (p.present != 1 || !(p.lines == 1 || p.lines == 2 || p.lines == 4) || p.length < 1 || p.length > 40 ||
+      p.lpt < 1 || p.lpt > 3 || p.pinRs > 17 || p.pinRw > 17 || p.pinE > 17 || p.pinE2 > 17) {
+    why = "display geometry or wiring out of range";
+    return false;
+  }
+  for (const Hd44780Regs& c : p.ctrl) {
+    if (c.displayShift < 0 || c.displayShift >= 80) {
+      why = "display shift out of range";
+      return false;
+    }
+    if (c.addr > (c.addrIsCg ? 0x3F : 0x7F)) {
+      why = "display position out of range";
+      return false;
+    }
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool kPanelCheckAdded = (MachineAddBlockCheck(PanelAreaValid), true);
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "library/xms.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/program_end.h"
 
 namespace {
 
@@ -169,7 +170,10 @@ int VelkRun(const std::vector<std::string>& args) {
   int exitCode = 0;
   if (!VelkStartUp(args, exitCode)) return exitCode;
   FrontEndState.QuitRequested = false;
+  // A signal from here on ends the jukebox through the same shut-down.
+  SetTerminationHook(VelkShutDown);
   MenuRun(kStartMenu);
+  SetTerminationHook(nullptr);
   VelkShutDown();
   return 0;
 }

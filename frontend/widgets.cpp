@@ -12,6 +12,7 @@
 #include "frontend/menu.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -209,7 +210,8 @@ std::string TextEntry() {
   TextEntryDraw(position, entered);
   bool done = false;
   while (!done) {
-    if (KeyWaiting()) {
+    // Asleep until a key or the next timer tick, which redraws the panel's clock.
+    if (KeyWaiting() || BiosWaitKey(1)) {
       const uint8_t key = KeyRead();
       if (key == s.RightChar) position = position == kEntrySymbols ? 1 : position + 1;
       if (key == s.LeftChar) position = position == 1 ? kEntrySymbols : position - 1;

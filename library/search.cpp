@@ -15,6 +15,7 @@
 #include "library/genres.h"
 #include "library/song_store.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 
 std::string PadLetters[10];
 SongListEntry SearchResults[kSongListMax];
@@ -133,8 +134,8 @@ std::string PadEntry(uint8_t line, uint8_t column) {
   LcdCursorOn();
   uint8_t key = 0;
   do {
-    while (!KeyWaiting()) {
-    }
+    // The prompt only waits: asleep until a key comes (18 ticks, a second).
+    while (!KeyWaiting()) BiosWaitKey(18);
     key = KeyRead();
     if (key == kEscape) key = Settings.ExitChar;
 

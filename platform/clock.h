@@ -15,7 +15,11 @@ struct DosTime {
   uint8_t hundredths;
 };
 
-// Waits `ms` milliseconds; interrupts (timer ticks, keys) are taken meanwhile.
+// One BIOS timer tick in microseconds, rounded (18.2 ticks a second).
+constexpr uint64_t kBiosTickUs = 54925;
+
+// Waits `ms` milliseconds in the platform wait; interrupts (timer ticks,
+// keys) are taken meanwhile.
 void Delay(uint32_t ms);
 // An empty counting loop of `n` iterations; 0 gives no pause at all.
 void BusyLoop(uint32_t n);
@@ -27,6 +31,9 @@ uint32_t BiosTicks();
 // Platform use: microseconds since the start of the day the run began
 // (grows past midnight); the virtual clock's settings are taken at start.
 uint64_t ClockNowUs();
+// Takes the settings and registers the timer (vector 1Ch and the tick
+// counter) as an interrupt source.
 void ClockStart();
+bool ClockIsVirtual();
 // Virtual clock only: moves the time on (tests, and waits for input).
 void ClockAdvanceUs(uint64_t us);

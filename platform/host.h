@@ -12,12 +12,17 @@ uint64_t HostMonotonicUs();
 // Local time of day in hundredths of a second since midnight.
 uint32_t HostTimeOfDayCs();
 void HostSleepUs(uint64_t us);
+// Sleeps until one of `count` descriptors can be read (or has hung up) or
+// `timeoutUs` has passed (~0 = no limit); a signal also ends the sleep.
+// `ready[i]` tells which descriptors woke it.
+void HostWaitEvents(const int* fds, int count, uint64_t timeoutUs, bool* ready);
 
 // ---- Memory -----------------------------------------------------------------------
 // Maps `size` bytes of the file `path` shared between processes, creating it
 // when missing; `created` tells whether the caller must lay it out.
 void* HostMapShared(const std::string& path, size_t size, bool& created, std::string& error);
 void* HostMapPrivate(size_t size);
+void HostUnmap(void* p, size_t size);
 // Holds the file lock of a shared machine file while its block is laid out.
 void HostMapLock(const std::string& path, bool lock);
 
@@ -37,15 +42,29 @@ bool HostIsTerminal(int fd);
 void HostWrite(int fd, const void* data, size_t n);
 // Reads what is there without waiting: bytes read, 0 for nothing now, -1 at end.
 long HostReadNow(int fd, void* buf, size_t n);
-// Waits up to `us` for input on fd; true when something can be read.
-bool HostWaitInput(int fd, uint64_t us);
 // Raw mode for key input; the old mode is restored by HostTerminalRestore.
 bool HostTerminalRaw(int fd);
 void HostTerminalRestore();
-// Runs `handler` once for SIGINT, SIGTERM, SIGHUP and SIGQUIT, then ends.
-void HostOnSignal(void (*handler)(int));
 // Size of the terminal on fd in columns and rows; false when unknown.
 bool HostTerminalSize(int fd, int& cols, int& rows);
+// The terminal's key decoder: turns the front of `bytes` into keystrokes
+// (character, set-1 scan code), each handed to `key`. An unfinished escape
+// sequence stays in `bytes` for the next call, unless `flushEscape`: then a
+// lone ESC is the Esc key.
+void HostTerminalDecode(std::string& bytes, bool flushEscape, void (*key)(uint8_t scan, uint8_t character));
+
+// ---- Signals ------------------------------------------------------------------------------
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT are only recorded when they arrive
+// (and wake the descriptor below); the program ends in its own flow.
+void HostSignalsInstall();
+// The signal recorded and not yet taken, 0 for none.
+int HostSignalRecorded();
+// Takes the recorded signal (and empties the wake-up descriptor).
+int HostSignalTake();
+// Readable while a signal is recorded, for the waits; -1 before install.
+int HostSignalFd();
+// Records a hang-up as if SIGHUP had come (the terminal has gone).
+void HostSignalHangUp();
 
 // ---- Plain files for the machine itself (dumps, key files) -----------------------------
 bool HostReadWholeFile(const std::string& path, std::string& data);

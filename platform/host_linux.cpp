@@ -1,16 +1,15 @@
-// Linux back end of the small PC: time, memory maps, the cross-process
-// guard, the environment, standard streams and the terminal.
+// Linux back end of the small PC: time and the host wait, memory maps, the
+// cross-process guard, the environment, standard streams and plain files.
+// The terminal is in host_linux_terminal.cpp, signals in
+// host_linux_signals.cpp.
 #include "platform/host.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,16 +23,6 @@ namespace {
 [[noreturn]] void Fatal(const char* what) {
   std::fprintf(stderr, "velk platform: %s failed: %s\n", what, std::strerror(errno));
   std::_Exit(70);
-}
-
-termios gSavedTerm;
-bool gTermSaved = false;
-void (*gSignalHandler)(int) = nullptr;
-
-void SignalTrampoline(int sig) {
-  signal(sig, SIG_DFL);
-  if (gSignalHandler) gSignalHandler(sig);
-  _exit(128 + sig);
 }
 
 int gMapLockFd = -1;
@@ -62,8 +51,30 @@ void HostSleepUs(uint64_t us) {
   }
 }
 
+void HostWaitEvents(const int* fds, int count, uint64_t timeoutUs, bool* ready) {
+  constexpr int kMax = 32;
+  pollfd pfd[kMax];
+  if (count > kMax) count = kMax;
+  for (int i = 0; i < count; ++i) {
+    pfd[i] = pollfd{fds[i], POLLIN, 0};
+    ready[i] = false;
+  }
+  timespec ts{};
+  timespec* limit = nullptr;
+  if (timeoutUs != ~uint64_t(0)) {
+    ts = timespec{time_t(timeoutUs / 1000000), long(timeoutUs % 1000000) * 1000};
+    limit = &ts;
+  }
+  const int rc = ppoll(pfd, nfds_t(count), limit, nullptr);
+  if (rc < 0) {
+    if (errno == EINTR) return;   // a signal: the waits look at it next
+    Fatal("ppoll");
+  }
+  for (int i = 0; i < count; ++i) ready[i] = (pfd[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 void* HostMapShared(const std::string& path, size_t size, bool& created, std::string& error) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = "cannot open machine file " + path + ": " + std::strerror(errno);
     return nullptr;
@@ -74,7 +85,15 @@ void* HostMapShared(const std::string& path, size_t size, bool& created, std::st
     close(fd);
     return nullptr;
   }
-  created = size_t(st.st_size) != size;
+  // Only an empty file is made a machine file; one of another size is
+  // something else and stays as it is.
+  created = st.st_size == 0;
+  if (!created && size_t(st.st_size) != size) {
+    error = "machine file " + path + " refused: it is " + std::to_string(st.st_size) + " bytes, a machine file is " +
+            std::to_string(size);
+    close(fd);
+    return nullptr;
+  }
   if (created && ftruncate(fd, off_t(size)) != 0) {
     error = "cannot size machine file " + path + ": " + std::strerror(errno);
     close(fd);
@@ -95,9 +114,13 @@ void* HostMapPrivate(size_t size) {
   return p;
 }
 
+void HostUnmap(void* p, size_t size) {
+  if (munmap(p, size) != 0) Fatal("munmap");
+}
+
 void HostMapLock(const std::string& path, bool lock) {
   if (lock) {
-    gMapLockFd = open(path.c_str(), O_RDWR);
+    gMapLockFd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (gMapLockFd < 0) Fatal("open machine file");
     while (flock(gMapLockFd, LOCK_EX) != 0)
       if (errno != EINTR) Fatal("flock");
@@ -178,48 +201,6 @@ long HostReadNow(int fd, void* buf, size_t n) {
   if (r < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
   if (r == 0) return -1;
   return long(r);
-}
-
-bool HostWaitInput(int fd, uint64_t us) {
-  pollfd pfd{fd, POLLIN, 0};
-  int rc = poll(&pfd, 1, int(us / 1000));
-  return rc > 0;
-}
-
-bool HostTerminalRaw(int fd) {
-  termios t;
-  if (tcgetattr(fd, &t) != 0) return false;
-  if (!gTermSaved) {
-    gSavedTerm = t;
-    gTermSaved = true;
-  }
-  t.c_lflag &= tcflag_t(~(ICANON | ECHO | IEXTEN));  // Ctrl-C still ends the run
-  t.c_iflag &= tcflag_t(~(IXON | ICRNL | INLCR));
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
-void HostTerminalRestore() {
-  if (gTermSaved) tcsetattr(0, TCSANOW, &gSavedTerm);
-}
-
-void HostOnSignal(void (*handler)(int)) {
-  gSignalHandler = handler;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = SignalTrampoline;
-    if (sigaction(sig, &sa, nullptr) != 0) Fatal("sigaction");
-  }
-}
-
-bool HostTerminalSize(int fd, int& cols, int& rows) {
-  winsize ws;
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
-  cols = ws.ws_col;
-  rows = ws.ws_row;
-  return true;
 }
 
 bool HostReadWholeFile(const std::string& path, std::string& data) {

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/exec.h"
+#include "platform/host.h"
 
 extern char** environ;
 
@@ -70,6 +73,90 @@ struct SpawnSetup {
   }
 };
 
+// The stop key (Ctrl-Z) stops nothing while the program runs: this process
+// waits for the program's end, and a stopped program in a group of its own
+// would hold the terminal for ever. The program inherits the ignored signal.
+struct IgnoreStopKey {
+  struct sigaction old {};
+  bool saved = false;
+  IgnoreStopKey() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    saved = sigaction(SIGTSTP, &ignore, &old) == 0;
+  }
+  ~IgnoreStopKey() {
+    if (saved) sigaction(SIGTSTP, &old, nullptr);
+  }
+};
+
+// The program runs in a process group of its own, so that ending it ends
+// whatever it started too. While it runs it owns the terminal, when this
+// process had it in the foreground.
+struct TerminalHandOver {
+  bool handed = false;
+  static void Move(pid_t group) {
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &old);
+    tcsetpgrp(0, group);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  explicit TerminalHandOver(pid_t child) {
+    if (isatty(0) != 1 || tcgetpgrp(0) != getpgrp()) return;
+    Move(child);
+    handed = true;
+    // A program that read the terminal before it was its own has stopped.
+    kill(-child, SIGCONT);
+  }
+  ~TerminalHandOver() {
+    if (handed) Move(getpgrp());
+  }
+};
+
+// Waits for the program's end. A signal that asks this process to end
+// (recorded by the platform) ends the program's process group first: SIGTERM,
+// then SIGKILL when it has not gone within two seconds.
+bool WaitForProgram(pid_t pid, int& raw) {
+  const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  bool termSent = false;
+  uint64_t killAfterUs = 0;
+  bool ok = false;
+  for (;;) {
+    if (!termSent && HostSignalRecorded() != 0) {
+      kill(-pid, SIGTERM);
+      termSent = true;
+      killAfterUs = HostMonotonicUs() + 2000000;
+    }
+    const pid_t done = waitpid(pid, &raw, WNOHANG);
+    if (done == pid) {
+      ok = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) break;
+    // Sleep until the program ends, a signal comes, or the time to kill.
+    int fds[2];
+    int n = 0;
+    if (pidfd >= 0) fds[n++] = pidfd;
+    if (!termSent && HostSignalFd() >= 0) fds[n++] = HostSignalFd();
+    bool ready[2];
+    uint64_t timeout = pidfd >= 0 ? ~uint64_t(0) : 50000;   // no pidfd: look now and then
+    if (termSent) {
+      const uint64_t now = HostMonotonicUs();
+      if (now >= killAfterUs) {
+        kill(-pid, SIGKILL);
+        killAfterUs = ~uint64_t(0);
+      } else if (killAfterUs - now < timeout) {
+        timeout = killAfterUs - now;
+      }
+    }
+    HostWaitEvents(fds, n, timeout, ready);
+  }
+  if (pidfd >= 0) close(pidfd);
+  return ok;
+}
+
 }  // namespace
 
 HostExecError HostExecWait(const std::string& path, const std::vector<std::string>& args,
@@ -91,7 +178,8 @@ HostExecError HostExecWait(const std::string& path, const std::vector<std::strin
   sigemptyset(&none);
   if (posix_spawnattr_setsigdefault(&s.attr, &defaults) != 0 ||
       posix_spawnattr_setsigmask(&s.attr, &none) != 0 ||
-      posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) != 0)
+      posix_spawnattr_setpgroup(&s.attr, 0) != 0 ||
+      posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP) != 0)
     return HostExecError::kNoProcess;
   // Only the standard streams are handed on.
   if (posix_spawn_file_actions_addclosefrom_np(&s.actions, 3) != 0) return HostExecError::kNoProcess;
@@ -101,16 +189,15 @@ HostExecError HostExecWait(const std::string& path, const std::vector<std::strin
   std::vector<char*> argv = PointersOf(args);
   std::vector<char*> envp = PointersOf(environment);
   KeepSignalsAway quiet;
+  IgnoreStopKey noStop;
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
   if (rc != 0) return ErrorOfErrno(rc);
 
   int raw = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &raw, 0);
-    if (done == pid) break;
-    if (done < 0 && errno == EINTR) continue;
-    return HostExecError::kNoProcess;
+  {
+    TerminalHandOver terminal(pid);
+    if (!WaitForProgram(pid, raw)) return HostExecError::kNoProcess;
   }
   if (WIFEXITED(raw)) {
     status = WEXITSTATUS(raw);

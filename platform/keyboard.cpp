@@ -1,10 +1,11 @@
-// BIOS keyboard buffer, interrupt 16h, and the keyboard hardware behind it.
-#include "platform/keyboard.h"
-
-#include <algorithm>
+// The keyboard hardware: port 60h, vector 09h and the BIOS handler there,
+// and where its keystrokes come from (a key script, a stream, the terminal,
+// which is an interrupt source of the machine).
+#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 
@@ -32,10 +33,13 @@ uint8_t gHwChar = 0;
 bool gHwStored = false;
 
 // Terminal bytes not yet turned into keystrokes (an escape sequence may
-// arrive in pieces).
+// arrive in pieces), and the clock times of the ESC waiting for its
+// sequence and of the last look at the terminal.
 std::string gTermBytes;
 uint64_t gTermEscSince = 0;
 uint64_t gLastHostPoll = 0;
+constexpr uint64_t kEscWaitUs = 50000;   // a lone ESC is the Esc key after this
+constexpr uint64_t kHostPollUs = 5000;   // looks at the terminal between waits
 
 void BiosKeyboardInterrupt() {
   // What the BIOS does with a key from the controller: store it, or beep
@@ -63,80 +67,49 @@ bool ScriptHasMore() {
       gStreamEnded = true;
       return false;
     }
-    HostWaitInput(gStreamFd, 1000000);
+    PlatformWaitHost(gStreamFd);
   }
 }
 
-// Gives the next script key to the hardware when the program asks for a key
-// and the buffer is empty.
-void FeedScript() {
-  if (gSource != Source::Script && gSource != Source::Stream) return;
-  if (!BufferEmpty() || !ScriptHasMore()) return;
-  uint16_t k = KeystrokeOfByte(uint8_t(gScript[gScriptPos++]));
-  KeyboardHardwareKey(uint8_t(k >> 8), uint8_t(k));
+void TerminalKey(uint8_t scan, uint8_t character) { KeyboardHardwareKey(scan, character); }
+
+// ---- The terminal as an interrupt source ---------------------------------------------
+
+bool TerminalPending(bool hostReady) {
+  if (gSource != Source::Terminal) return false;
+  const uint64_t now = ClockNowUs();
+  if (hostReady) return true;
+  if (gTermEscSince != 0 && now - gTermEscSince > kEscWaitUs) return true;
+  return now < gLastHostPoll || now - gLastHostPoll >= kHostPollUs;
 }
 
-[[noreturn]] void KeysExhausted() { PlatformExit(kKeysExhaustedExit); }
-
-// An empty answer to a program that asks for keys after its input ended.
-void NoteEmptyPoll() {
-  if (!KeyScriptEnded()) return;
-  if (++gEmptyPolls >= kEmptyPollLimit) KeysExhausted();
-}
-
-struct EscapeKey {
-  const char* seq;   // bytes after ESC
-  uint8_t scan;
-};
-constexpr EscapeKey kEscapeKeys[] = {
-    {"[A", kScanUp},    {"[B", kScanDown},  {"[C", kScanRight}, {"[D", kScanLeft},
-    {"[H", kScanHome},  {"[F", kScanEnd},   {"OH", kScanHome},  {"OF", kScanEnd},
-    {"[1~", kScanHome}, {"[4~", kScanEnd},  {"[2~", kScanIns},  {"[3~", kScanDel},
-    {"[5~", kScanPgUp}, {"[6~", kScanPgDn}, {"OP", 0x3B},       {"OQ", 0x3C},
-    {"OR", 0x3D},       {"OS", 0x3E},       {"[11~", 0x3B},     {"[12~", 0x3C},
-    {"[13~", 0x3D},     {"[14~", 0x3E},     {"[15~", 0x3F},     {"[17~", 0x40},
-    {"[18~", 0x41},     {"[19~", 0x42},     {"[20~", 0x43},     {"[21~", 0x44},
-    {"[23~", 0x85},     {"[24~", 0x86},
-};
-
-// Turns the front of gTermBytes into keystrokes; leaves an unfinished
-// escape sequence for the next poll.
-void DecodeTerminalBytes(bool flushEscape) {
-  while (!gTermBytes.empty()) {
-    uint8_t b = uint8_t(gTermBytes[0]);
-    if (b != 27) {
-      gTermBytes.erase(0, 1);
-      uint16_t k = KeystrokeOfByte(b);
-      KeyboardHardwareKey(uint8_t(k >> 8), uint8_t(k));
-      continue;
-    }
-    // ESC: a known sequence, the start of one, or the Esc key itself.
-    std::string rest = gTermBytes.substr(1);
-    bool prefix = false;
-    bool matched = false;
-    for (const EscapeKey& e : kEscapeKeys) {
-      std::string seq = e.seq;
-      if (rest.compare(0, seq.size(), seq) == 0) {
-        gTermBytes.erase(0, 1 + seq.size());
-        KeyboardHardwareKey(e.scan, 0);
-        matched = true;
-        break;
-      }
-      if (seq.compare(0, rest.size(), rest) == 0) prefix = true;
-    }
-    if (matched) continue;
-    if (prefix && !flushEscape) return;
-    if (rest.size() >= 2 && (rest[0] == '[' || rest[0] == 'O') && !prefix) {
-      // An unknown sequence: drop it up to its final byte.
-      size_t end = 1;
-      while (end < rest.size() && !(rest[end] >= 0x40 && rest[end] <= 0x7E)) ++end;
-      gTermBytes.erase(0, 1 + std::min(end + 1, rest.size()));
-      continue;
-    }
-    gTermBytes.erase(0, 1);
-    KeyboardHardwareKey(kScanEsc, 27);
+void TerminalDeliver() {
+  const uint64_t now = ClockNowUs();
+  gLastHostPoll = now;
+  char buf[64];
+  long n;
+  while ((n = HostReadNow(0, buf, sizeof buf)) > 0) gTermBytes.append(buf, size_t(n));
+  if (n < 0) {
+    // The terminal is gone: a hang-up, which ends the program.
+    gSource = Source::None;
+    HostSignalHangUp();
   }
+  if (gTermBytes.empty()) return;
+  if (gTermBytes[0] == 27 && gTermEscSince == 0) gTermEscSince = now;
+  bool flush = gTermEscSince != 0 && now - gTermEscSince > kEscWaitUs;
+  HostTerminalDecode(gTermBytes, flush, TerminalKey);
+  if (gTermBytes.empty() || gTermBytes[0] != 27) gTermEscSince = 0;
 }
+
+uint64_t TerminalDeadline() {
+  if (gSource != Source::Terminal || gTermEscSince == 0) return kNoDeadline;
+  return gTermEscSince + kEscWaitUs + 1;
+}
+
+int TerminalFd() { return gSource == Source::Terminal ? 0 : -1; }
+
+constexpr InterruptSource kTerminalSource = {"keyboard", TerminalPending, TerminalDeliver, TerminalDeadline,
+                                             TerminalFd, false};
 
 }  // namespace
 
@@ -176,64 +149,6 @@ uint16_t KeystrokeOfByte(uint8_t byte) {
   return uint16_t((uint16_t(scan) << 8) | ch);
 }
 
-// ---- Interrupt 16h --------------------------------------------------------------
-
-bool BiosCheckKey(uint16_t& key) {
-  InterruptPoint();
-  FeedScript();
-  DisableInterrupts();
-  uint16_t head = PeekW(kBiosSeg, kBdaKbdHead);
-  bool there = head != PeekW(kBiosSeg, kBdaKbdTail);
-  if (there) key = PeekW(kBiosSeg, head);
-  EnableInterrupts();
-  if (!there) NoteEmptyPoll();
-  return there;
-}
-
-uint16_t BiosReadKey() {
-  for (;;) {
-    uint16_t key = 0;
-    InterruptPoint();
-    FeedScript();
-    DisableInterrupts();
-    uint16_t head = PeekW(kBiosSeg, kBdaKbdHead);
-    if (head != PeekW(kBiosSeg, kBdaKbdTail)) {
-      key = PeekW(kBiosSeg, head);
-      uint16_t next = uint16_t(head + 2);
-      if (next >= PeekW(kBiosSeg, kBdaKbdEnd)) next = PeekW(kBiosSeg, kBdaKbdStart);
-      PokeW(kBiosSeg, kBdaKbdHead, next);
-      EnableInterrupts();
-      gEmptyPolls = 0;
-      return key;
-    }
-    EnableInterrupts();
-    if (KeyScriptEnded()) KeysExhausted();
-    Delay(10);
-  }
-}
-
-uint8_t BiosShiftFlags() {
-  InterruptPoint();
-  return PeekB(kBiosSeg, kBdaShiftFlags);
-}
-
-bool BiosStoreKey(uint8_t scan, uint8_t character) {
-  DisableInterrupts();
-  uint16_t tail = PeekW(kBiosSeg, kBdaKbdTail);
-  uint16_t next = uint16_t(tail + 2);
-  if (next >= PeekW(kBiosSeg, kBdaKbdEnd)) next = PeekW(kBiosSeg, kBdaKbdStart);
-  bool stored = next != PeekW(kBiosSeg, kBdaKbdHead);
-  if (stored) {
-    PokeB(kBiosSeg, tail, character);
-    PokeB(kBiosSeg, uint16_t(tail + 1), scan);
-    PokeW(kBiosSeg, kBdaKbdTail, next);
-  }
-  EnableInterrupts();
-  return stored;
-}
-
-// ---- Hardware ---------------------------------------------------------------------
-
 uint8_t KeyboardDataPort() { return Machine().port60; }
 
 bool KeyboardHardwareKey(uint8_t scan, uint8_t character) {
@@ -246,6 +161,24 @@ bool KeyboardHardwareKey(uint8_t scan, uint8_t character) {
   if (InterruptHandler h = GetIntVec(0x09)) h();
   return gHwStored;
 }
+
+void KeyboardFeedScript() {
+  if (gSource != Source::Script && gSource != Source::Stream) return;
+  if (!BufferEmpty() || !ScriptHasMore()) return;
+  uint16_t k = KeystrokeOfByte(uint8_t(gScript[gScriptPos++]));
+  KeyboardHardwareKey(uint8_t(k >> 8), uint8_t(k));
+}
+
+void KeyboardNotePoll(bool gotKey) {
+  if (gotKey) {
+    gEmptyPolls = 0;
+    return;
+  }
+  if (!KeyScriptEnded()) return;
+  if (++gEmptyPolls >= kEmptyPollLimit) KeyboardKeysExhausted();
+}
+
+void KeyboardKeysExhausted() { PlatformExit(kKeysExhaustedExit); }
 
 void SetKeyScript(std::string_view bytes) {
   gSource = Source::Script;
@@ -268,22 +201,6 @@ bool KeyScriptEnded() {
   return !ScriptHasMore();
 }
 
-void KeyboardPollHost() {
-  if (gSource != Source::Terminal) return;
-  uint64_t now = HostMonotonicUs();
-  if (now - gLastHostPoll < 5000) return;
-  gLastHostPoll = now;
-  char buf[64];
-  long n;
-  while ((n = HostReadNow(0, buf, sizeof buf)) > 0) gTermBytes.append(buf, size_t(n));
-  if (gTermBytes.empty()) return;
-  // A lone ESC becomes the Esc key once no sequence followed it for 50 ms.
-  if (gTermBytes[0] == 27 && gTermEscSince == 0) gTermEscSince = now;
-  bool flush = gTermEscSince != 0 && now - gTermEscSince > 50000;
-  DecodeTerminalBytes(flush);
-  if (gTermBytes.empty() || gTermBytes[0] != 27) gTermEscSince = 0;
-}
-
 void KeyboardReset() {
   PokeW(kBiosSeg, kBdaKbdStart, kBufStart);
   PokeW(kBiosSeg, kBdaKbdEnd, kBufEnd);
@@ -296,11 +213,14 @@ void KeyboardReset() {
   gStreamEnded = true;
   gEmptyPolls = 0;
   gTermBytes.clear();
+  gTermEscSince = 0;
+  gLastHostPoll = 0;
 }
 
 void KeyboardStart() {
   const MachineSettingsRecord& s = MachineSettings();
   SetIntVec(0x09, BiosKeyboardInterrupt);
+  InterruptSourceAdd(&kTerminalSource);
   if (!s.keysFile.empty()) {
     std::string data;
     if (!HostReadWholeFile(s.keysFile, data)) data.clear();

@@ -1,6 +1,7 @@
 // The PC keyboard: the BIOS keyboard buffer in the BIOS data area, the
-// keyboard service of interrupt 16h, and the keyboard hardware that fills the
-// buffer through interrupt 09h.
+// keyboard service of interrupt 16h (keyboard_service.cpp), and the keyboard
+// hardware that fills the buffer through interrupt 09h (keyboard.cpp; the
+// terminal's key decoder is a host back end, host_linux_terminal.cpp).
 //
 // Buffer layout as the BIOS keeps it at segment 40h: head pointer at 1Ah, tail
 // at 1Ch, buffer start at 80h and end at 82h (offsets in segment 40h), two
@@ -47,6 +48,12 @@ enum : uint8_t {
 uint16_t BiosReadKey();
 // 01h: the next keystroke without taking it; false when none waits.
 bool BiosCheckKey(uint16_t& key);
+// A timed wait for a key (as a BIOS service with a time-out): sleeps until
+// a keystroke waits in the buffer or `ticks` timer ticks (55 ms each) have
+// passed, without taking the keystroke; true when one waits. For widgets
+// that must redraw now and then while they wait. As with 00h, a run whose
+// key script has ended ends here with kKeysExhaustedExit.
+bool BiosWaitKey(uint16_t ticks);
 // 02h: the shift flags byte (40h:17h).
 uint8_t BiosShiftFlags();
 // 05h: stores a keystroke at the tail; false when the buffer is full.
@@ -71,10 +78,16 @@ bool KeyScriptEnded();
 // it. Returns false when the buffer was full and the key was lost.
 bool KeyboardHardwareKey(uint8_t scan, uint8_t character);
 
-// Takes what the terminal has typed into the buffer. Called at interrupt points.
-void KeyboardPollHost();
+// Between the service and the hardware: the next script key goes to the
+// hardware when the buffer is empty; an answer to a poll (a run that keeps
+// polling after its script ended ends with kKeysExhaustedExit); the end of
+// a run whose keys have run out.
+void KeyboardFeedScript();
+void KeyboardNotePoll(bool gotKey);
+[[noreturn]] void KeyboardKeysExhausted();
 
 // Lays out an empty keyboard buffer in the BIOS data area.
 void KeyboardReset();
-// Picks the key source from the machine settings (terminal, file, stdin).
+// Picks the key source from the machine settings (terminal, file, stdin)
+// and registers the terminal as an interrupt source.
 void KeyboardStart();

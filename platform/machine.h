@@ -1,5 +1,6 @@
-// The small PC every program runs on: its memory map, its interrupt flag and
-// vectors, and the start and end of a program run.
+// The small PC every program runs on: the machine block and its memory map.
+// Its interrupts (interrupts.h) and the end of a program run (program_end.h)
+// are included here, since every program uses all three.
 //
 // Memory is addressed as on a real-mode PC, by far pointer (segment:offset,
 // linear = segment * 16 + offset). Two windows of it belong to the machine
@@ -16,6 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/interrupts.h"
+#include "platform/program_end.h"
 
 struct FarPtr {
   uint16_t seg = 0;
@@ -67,6 +71,14 @@ struct MachineBlock {
   alignas(8) uint8_t devices[16384];
 };
 
+// The layout is the shared file's format: every program of a machine must
+// agree on it byte for byte.
+static_assert(offsetof(MachineBlock, bda) == 72);
+static_assert(offsetof(MachineBlock, text) == 328);
+static_assert(offsetof(MachineBlock, port60) == 8328);
+static_assert(offsetof(MachineBlock, devices) == 8344);
+static_assert(sizeof(MachineBlock) == 24728);
+
 constexpr uint32_t kMachineMagic = 0x4B4C4556;  // "VELK"
 constexpr uint32_t kMachineVersion = 1;
 
@@ -76,8 +88,20 @@ MachineBlock& Machine();
 // the BIOS data area laid out as after power-on. Also clears this program's
 // conventional memory, vectors and interrupt state.
 void MachineOpenPrivate();
-// The machine block of a shared machine file, laid out on first use.
+// The machine block of a shared machine file, laid out on first use. A file
+// that is not a machine block of this layout (its size, its magic and
+// version, the keyboard buffer, the screen's cursor and what the devices
+// check of their area) is refused with a message naming it, and left alone.
 bool MachineOpenShared(const std::string& path, std::string& error);
+bool MachineIsOpen();
+
+// A check of one part of a shared block before it is used: false with the
+// reason in `why` when the part is out of its range. The devices register
+// one for their area.
+using MachineBlockCheck = bool (*)(const MachineBlock& block, std::string& why);
+void MachineAddBlockCheck(MachineBlockCheck check);
+// Whether a block is whole by every registered check and the machine's own.
+bool MachineBlockValid(const MachineBlock& block, std::string& why);
 
 // ---- Memory access ---------------------------------------------------------
 
@@ -97,41 +121,5 @@ void PokeD(uint16_t seg, uint16_t off, uint32_t v);
 // the program's own 640 KB. ConvAlloc gives a null pointer when nothing fits.
 FarPtr ConvAlloc(uint32_t bytes);
 void ConvFree(FarPtr block);
-
-// ---- Interrupts ------------------------------------------------------------
-
-// Vectors are the program's own: function pointers of this process.
-using InterruptHandler = void (*)();
-InterruptHandler GetIntVec(uint8_t n);
-void SetIntVec(uint8_t n, InterruptHandler handler);
-
-// CLI/STI. While interrupts are disabled no handler of this program runs, and
-// no other program of the machine can enter its own disabled section: the
-// keyboard buffer pointers and other items the PC guards this way stay whole
-// across processes too. Calls nest.
-void DisableInterrupts();
-void EnableInterrupts();
-bool InterruptsEnabled();
-
-// Hardware interrupts of this program are taken at interrupt points: every
-// wait, keyboard service call, console operation and EnableInterrupts. Timer
-// ticks run vector 1Ch; a keystroke from the keyboard hardware runs vector 09h.
-void InterruptPoint();
-
-// A device asks for its interrupt vector to run at the next interrupt point.
-void RequestInterrupt(uint8_t vector);
-
-// ---- Program run -----------------------------------------------------------
-
-// Ends the program: runs the exit hooks (dumps, terminal restore), then exits
-// the process with `code`. Test support may replace the final step.
-[[noreturn]] void PlatformExit(int code);
-
-using ExitHook = void (*)();
-void AtPlatformExit(ExitHook hook);
-void RunExitHooks();
-
-// The last step of PlatformExit. The default ends the process; tests replace
-// it to unwind back into the test instead.
-using ExitFinal = void (*)(int code);
-void SetExitFinal(ExitFinal final);
+// Clears this program's memory and its conventional blocks.
+void MemoryReset();

@@ -1,10 +1,12 @@
 // The text screen on a terminal: a full redraw at start, then only the
-// cells that changed, at most every 20 ms of host time.
+// cells that changed, at most every 20 ms; an interrupt source of the
+// machine, so that a change is drawn also while the program waits.
 #include "platform/screen_view.h"
 
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
@@ -52,6 +54,7 @@ bool gActive = false;
 bool gHooked = false;
 uint8_t gShown[kTextCols * 25 * 2];
 bool gShownValid = false;
+uint16_t gShownCursor = 0;
 uint64_t gLastDraw = 0;
 
 // PC colours in the order of the ANSI ones.
@@ -94,6 +97,7 @@ void Draw(bool all) {
   }
   gShownValid = true;
   uint8_t col = PeekB(kBiosSeg, kBdaCursorPos), row = PeekB(kBiosSeg, kBdaCursorPos + 1);
+  gShownCursor = PeekW(kBiosSeg, kBdaCursorPos);
   out += "\x1b[0m\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
   HostWrite(1, out.data(), out.size());
 }
@@ -117,7 +121,29 @@ void Leave() {
 
 void OnExit() { Leave(); }
 
-void OnSignal(int sig) { PlatformExit(128 + sig); }
+constexpr uint64_t kDrawEveryUs = 20000;
+
+bool ScreenChanged() {
+  return !gShownValid || std::memcmp(gShown, Machine().text, sizeof gShown) != 0 ||
+         gShownCursor != PeekW(kBiosSeg, kBdaCursorPos);
+}
+
+bool RefreshPending(bool) {
+  return gActive && ClockNowUs() - gLastDraw >= kDrawEveryUs && ScreenChanged();
+}
+
+void RefreshDeliver() {
+  gLastDraw = ClockNowUs();
+  Draw(false);
+}
+
+uint64_t RefreshDeadline() {
+  if (!gActive || !ScreenChanged()) return kNoDeadline;
+  return gLastDraw + kDrawEveryUs;
+}
+
+constexpr InterruptSource kRefreshSource = {"screen refresh", RefreshPending, RefreshDeliver, RefreshDeadline,
+                                            nullptr, false};
 
 }  // namespace
 
@@ -127,7 +153,7 @@ void ScreenViewStart() {
   if (!MachineSettings().terminalOut || gActive) return;
   if (!gHooked) {
     AtPlatformExit(OnExit);
-    HostOnSignal(OnSignal);
+    InterruptSourceAdd(&kRefreshSource);
     gHooked = true;
   }
   Enter();
@@ -135,8 +161,8 @@ void ScreenViewStart() {
 
 void ScreenViewRefresh(bool force) {
   if (!gActive) return;
-  uint64_t now = HostMonotonicUs();
-  if (!force && now - gLastDraw < 20000) return;
+  uint64_t now = ClockNowUs();
+  if (!force && now - gLastDraw < kDrawEveryUs) return;
   gLastDraw = now;
   Draw(false);
 }

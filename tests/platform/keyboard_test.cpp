@@ -1,6 +1,8 @@
 // The BIOS keyboard buffer and interrupt 16h, fed by the keyboard hardware.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "tests/support/sim_pc.h"
@@ -134,6 +136,72 @@ TEST(KeystrokeOfByte, UsLayoutScanCodes) {
       {'\n', 0x1C0D}, {27, 0x011B}, {127, 0x0E08}, {'*', 0x092A},
   };
   for (const Case& c : cases) EXPECT_EQ(KeystrokeOfByte(c.byte), c.key) << int(c.byte);
+}
+
+// ---- Timed key waits and the terminal ----------------------------------------------
+
+TEST_F(KeyboardTest, ATimedWaitGivesAScriptKeyAtOnceAndLeavesItInTheBuffer) {
+  pc.Keys("x");
+  const uint64_t start = ClockNowUs();
+  EXPECT_TRUE(BiosWaitKey(18));
+  EXPECT_EQ(ClockNowUs(), start);
+  EXPECT_EQ(uint8_t(BiosReadKey()), 'x');
+}
+
+TEST_F(KeyboardTest, ATimedWaitAfterTheScriptEndedEndsTheRun) {
+  EXPECT_EQ(ExitCodeOf([] { BiosWaitKey(1); }), kKeysExhaustedExit);
+}
+
+// The terminal as the key source, its bytes through a pipe on standard input.
+class TerminalKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(pipe_), 0);
+    savedStdin_ = dup(0);
+    ASSERT_GE(dup2(pipe_[0], 0), 0);
+    pc.Settings().terminalIn = true;
+    pc.Start();
+  }
+  void TearDown() override {
+    dup2(savedStdin_, 0);
+    close(savedStdin_);
+    close(pipe_[0]);
+    close(pipe_[1]);
+  }
+  void Type(const std::string& bytes) { ASSERT_EQ(write(pipe_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  SimPc pc;
+  int pipe_[2];
+  int savedStdin_ = -1;
+};
+
+TEST_F(TerminalKeysTest, ATimedWaitWithoutAKeyLastsItsTicks) {
+  const uint64_t start = ClockNowUs();
+  EXPECT_FALSE(BiosWaitKey(3));
+  EXPECT_EQ(ClockNowUs() - start, 3 * kBiosTickUs);
+}
+
+TEST_F(TerminalKeysTest, TypedBytesAndSequencesBecomeKeystrokes) {
+  Type("a\x1b[A\x1b[3~\r");
+  EXPECT_TRUE(BiosWaitKey(1));
+  EXPECT_EQ(BiosReadKey(), 0x1E61);
+  EXPECT_EQ(BiosReadKey(), uint16_t(kScanUp << 8));
+  EXPECT_EQ(BiosReadKey(), uint16_t(kScanDel << 8));
+  EXPECT_EQ(BiosReadKey(), 0x1C0D);
+}
+
+TEST_F(TerminalKeysTest, ALoneEscIsTheEscKeyOnceNoSequenceFollows) {
+  Type("\x1b");
+  const uint64_t start = ClockNowUs();
+  // The wait ends when the ESC has waited long enough for a sequence.
+  EXPECT_TRUE(BiosWaitKey(18));
+  EXPECT_LT(ClockNowUs() - start, 18 * kBiosTickUs);
+  EXPECT_EQ(BiosReadKey(), 0x011B);
+}
+
+TEST_F(TerminalKeysTest, AnUnknownSequenceIsDroppedWhole) {
+  Type("\x1b[99zq");
+  EXPECT_TRUE(BiosWaitKey(1));
+  EXPECT_EQ(BiosReadKey(), 0x1071);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
-// Memory map, conventional memory, ports, console and dumps of the machine.
+// Memory map, conventional memory, ports, console and dumps of the machine,
+// and the check of a shared machine file before it is used.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "devices/device_area.h"
 #include "devices/machine_setup.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "tests/support/sim_pc.h"
@@ -135,6 +140,85 @@ TEST(MachineExit, ExitHooksRunBeforeTheProgramEnds) {
   AtPlatformExit([] { ++hookRuns; });
   EXPECT_EQ(ExitCodeOf([] { PlatformExit(7); }), 7);
   EXPECT_EQ(hookRuns, 1);
+}
+
+// ---- The shared machine file ---------------------------------------------------------
+
+// A machine file another program left: a whole block, then one item spoilt.
+std::string SharedBlockBytes(const std::function<void(MachineBlock&)>& spoil) {
+  SimPc pc;
+  pc.Settings().machineFile = pc.HostPath("machine");
+  pc.Start();
+  BiosStoreKey(0x1E, 'a');
+  PokeB(kBiosSeg, kBdaCursorPos, 5);
+  spoil(Machine());
+  MachineOpenPrivate();   // the file keeps what was written into it
+  return pc.ReadFile("machine");
+}
+
+struct SpoiltFile {
+  const char* name;
+  std::function<void(MachineBlock&)> spoil;
+  const char* why;
+};
+
+TEST(SharedMachineFile, ABlockOutOfItsRangesIsRefusedWithTheFileNamedAndLeftAlone) {
+  auto bda = [](MachineBlock& m, uint16_t off, uint16_t v) {
+    m.bda[off] = uint8_t(v);
+    m.bda[off + 1] = uint8_t(v >> 8);
+  };
+  const SpoiltFile cases[] = {
+      {"head outside the buffer", [&](MachineBlock& m) { bda(m, kBdaKbdHead, 0x0100); }, "keyboard buffer pointers"},
+      {"tail on an odd byte", [&](MachineBlock& m) { bda(m, kBdaKbdTail, 0x0021); }, "keyboard buffer pointers"},
+      {"buffer end past the area", [&](MachineBlock& m) { bda(m, kBdaKbdEnd, 0x0400); }, "keyboard buffer outside"},
+      {"buffer start before its place", [&](MachineBlock& m) { bda(m, kBdaKbdStart, 0x0000); },
+       "keyboard buffer outside"},
+      {"cursor below the screen", [](MachineBlock& m) { m.bda[kBdaCursorPos + 1] = 200; }, "cursor"},
+      {"screen rows", [](MachineBlock& m) { m.bda[kBdaVideoRows] = 99; }, "text screen size"},
+      {"display shift", [](MachineBlock& m) { reinterpret_cast<DeviceArea*>(m.devices)->lcd.ctrl[0].displayShift = -3; },
+       "display shift"},
+      {"display position", [](MachineBlock& m) { reinterpret_cast<DeviceArea*>(m.devices)->lcd.ctrl[1].addr = 0xF0; },
+       "display position"},
+      {"display length", [](MachineBlock& m) { reinterpret_cast<DeviceArea*>(m.devices)->lcd.length = 200; },
+       "display geometry"},
+      {"another layout version", [](MachineBlock& m) { m.version = 7; }, "layout version 7"},
+      {"another magic", [](MachineBlock& m) { m.magic = 0x12345678; }, "not a machine file"},
+  };
+  for (const SpoiltFile& c : cases) {
+    const std::string bytes = SharedBlockBytes(c.spoil);
+    SimPc pc;
+    pc.WriteFile("machine", bytes);
+    std::string error;
+    EXPECT_FALSE(MachineOpenShared(pc.HostPath("machine"), error)) << c.name;
+    EXPECT_NE(error.find(pc.HostPath("machine")), std::string::npos) << c.name << ": " << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(pc.ReadFile("machine"), bytes) << c.name;
+  }
+}
+
+TEST(SharedMachineFile, AWholeBlockIsUsedAsItWasLeft) {
+  const std::string bytes = SharedBlockBytes([](MachineBlock&) {});
+  SimPc pc;
+  pc.WriteFile("machine", bytes);
+  std::string error;
+  ASSERT_TRUE(MachineOpenShared(pc.HostPath("machine"), error)) << error;
+  uint16_t key = 0;
+  ASSERT_TRUE(BiosCheckKey(key));
+  EXPECT_EQ(key, 0x1E61);   // the keystroke the other program left
+  EXPECT_EQ(PeekB(kBiosSeg, kBdaCursorPos), 5);
+}
+
+TEST(SharedMachineFile, AFileOfAnotherSizeIsRefusedAndAnEmptyOneLaidOut) {
+  SimPc pc;
+  pc.WriteFile("notes.txt", "not a machine");
+  std::string error;
+  EXPECT_FALSE(MachineOpenShared(pc.HostPath("notes.txt"), error));
+  EXPECT_NE(error.find(pc.HostPath("notes.txt")), std::string::npos) << error;
+  EXPECT_EQ(pc.ReadFile("notes.txt"), "not a machine");
+  pc.WriteFile("empty", "");
+  ASSERT_TRUE(MachineOpenShared(pc.HostPath("empty"), error)) << error;
+  EXPECT_EQ(Machine().magic, kMachineMagic);
+  EXPECT_EQ(pc.ReadFile("empty").size(), sizeof(MachineBlock));
 }
 
 }  // namespace

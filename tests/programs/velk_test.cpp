@@ -157,6 +157,8 @@ TEST_F(VelkProgramTest, ShellAndPlayRunTheProgramThroughTheInterpreterWithTheDir
 
 TEST_F(VelkProgramTest, AProgramThatCannotBeFoundLeavesTheMenuGoingOn) {
   dir.Remove("REC");
+  // A PATH of its own: a host with sox installed has a `rec` on its PATH.
+  setenv("PATH", Scratch().c_str(), 1);
   // Run (no program there), then Quit and yes.
   HostRun r = Velk({}, "2\n-\n");
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
