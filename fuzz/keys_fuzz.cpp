@@ -1,0 +1,123 @@
+// libFuzzer target for the key characters and the key script. The input's
+// first line is a key character value ("a", "#27", "#$1B"); the rest is the
+// key script StartupCommand, run through a row of widgets while the keyboard
+// gives Enter. "#" and a decimal number up to 255 is that character; the
+// script only shrinks, by one unit at most per widget, and a widget takes
+// the unit of its kind from the head of the script: a digit 1..n chooses
+// that list entry, "Y"/"N" answers the prompt, "#" skips the box.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config/front_end_state.h"
+#include "config/settings.h"
+#include "display/lcd.h"
+#include "frontend/keys.h"
+#include "frontend/widgets.h"
+#include "fuzz/fuzz_machine.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& script) {
+  std::fprintf(stderr, "keys_fuzz: %s (script left: [%s])\n", what, script.c_str());
+  std::abort();
+}
+
+void CheckKeyChar(const std::string& value) {
+  const uint8_t c = ParseKeyChar(value);
+  if (value.empty()) {
+    if (c != 0) Fail("an empty value gives a character", value);
+    return;
+  }
+  if (value[0] != '#') {
+    if (c != uint8_t(value[0])) Fail("a plain value is not its first character", value);
+    return;
+  }
+  const std::string digits = value.substr(1);
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return;
+  const int n = std::stoi(digits);
+  if (n <= 255 && c != n) Fail("#number is not that character", value);
+}
+
+char Up(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// The script's head before a widget, and whether the widget may take it.
+struct Before {
+  std::string script;
+  char head;
+};
+
+Before Look() {
+  const std::string& s = Settings.StartupCommand;
+  return {s, s.empty() ? char(0) : Up(s[0])};
+}
+
+// The script after a widget: unchanged, or without its first unit when the
+// widget took it.
+void CheckStep(const Before& b, bool taken) {
+  const std::string& s = Settings.StartupCommand;
+  const std::string rest = b.script.substr(b.script.size() < 2 ? b.script.size() : 2);
+  if (taken ? s != rest : s != b.script) Fail(taken ? "the unit was not used up" : "the script changed", s);
+}
+
+void RunWidgets() {
+  const std::vector<std::string> list = {"One", "Two $HELPBOXES", "Three", "Four", "Five"};
+  for (int round = 0; round < 60 && !ScriptEmpty(); ++round) {
+    Before b = Look();
+    switch (round % 4) {
+      case 0: {
+        const uint16_t n = uint16_t(1 + round % 5);
+        const uint16_t chosen = ListChoose(list, n);
+        if (chosen < 1 || chosen > n) Fail("the chooser gave no entry", Settings.StartupCommand);
+        const bool digit = b.head >= '1' && b.head <= '9' && b.head - '0' <= n;
+        if (digit && chosen != b.head - '0') Fail("the digit chose another entry", Settings.StartupCommand);
+        CheckStep(b, digit);
+        break;
+      }
+      case 1: {
+        const bool yes = AskYesNo(2);
+        const bool answer = b.head == 'Y' || b.head == 'N';
+        if (answer && yes != (b.head == 'Y')) Fail("the answer was not taken", Settings.StartupCommand);
+        CheckStep(b, answer);
+        break;
+      }
+      case 2:
+        HelpBox("Help text for the fuzzer", 2);
+        CheckStep(b, b.head == '#');
+        break;
+      default:
+        MessageBox("A message", 2);
+        CheckStep(b, b.head == '#');
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzMachineStart();
+  LcdLines = 4;
+  LcdLength = 20;
+  Settings.ChoiceYes = "Yes";
+  Settings.ChoiceNo = "No";
+  FrontEndState.HelpBoxes = true;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t cut = input.find('\n');
+  CheckKeyChar(input.substr(0, cut));
+  Settings.StartupCommand = cut == std::string::npos ? std::string() : input.substr(cut + 1);
+  ScriptStart();
+  if (Settings.StartupCommand.size() > 100) Fail("the script is longer than 100", Settings.StartupCommand);
+  SetKeyScript(std::string(400, '\r'));
+  try {
+    RunWidgets();
+  } catch (const FuzzProgramExit&) {
+  }
+  return 0;
+}
