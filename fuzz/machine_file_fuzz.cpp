@@ -1,12 +1,13 @@
 // libFuzzer target for the shared machine file (VELK_MACHINE): the input is
 // the file's contents (padded or cut to the machine block's size), with the
 // right magic and version so that it is taken as a machine another program
-// laid out. The machine is started on it with the emulated display, and the
+// laid out, and its guard's lock unlocked. The machine is started on it with the emulated display, and the
 // keyboard, the console, the display and the dumps are used on it. The
 // platform must refuse the file or work on it without any fault; keys read
 // from it run out.
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(block.data(), data, size < block.size() ? size : block.size());
   const uint32_t head[2] = {kMachineMagic, kMachineVersion};
   std::memcpy(block.data(), head, sizeof head);
+  // The guard's lock is left unlocked: a lock the file holds is waited for,
+  // as a program of the machine that holds it is waited for, so every input
+  // with a set lock word would only wait.
+  std::memset(block.data() + offsetof(MachineBlock, hostLock), 0, sizeof(MachineBlock::hostLock));
   WriteHost(gFile, block.data(), block.size());
 
   MachineSettingsRecord s;
