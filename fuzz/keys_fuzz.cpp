@@ -1,7 +1,7 @@
 // libFuzzer target for the key characters and the key script. The input's
-// first line is a key character value ("a", "#27", "#$1B"); the rest is the
-// key script StartupCommand, run through a row of widgets while the keyboard
-// gives Enter. "#" and a decimal number up to 255 is that character; the
+// first line is a key character value ("a", "#27", "#$1B"), the second the
+// key script StartupCommand, and the rest what the keyboard types (then
+// Enter for ever), all through a row of widgets. "#" and a decimal number up to 255 is that character; the
 // script only shrinks, by one unit at most per widget, and a widget takes
 // the unit of its kind from the head of the script: a digit 1..n chooses
 // that list entry, "Y"/"N" answers the prompt, "#" skips the box.
@@ -66,7 +66,7 @@ void RunWidgets() {
   const std::vector<std::string> list = {"One", "Two $HELPBOXES", "Three", "Four", "Five"};
   for (int round = 0; round < 60 && !ScriptEmpty(); ++round) {
     Before b = Look();
-    switch (round % 4) {
+    switch (round % 5) {
       case 0: {
         const uint16_t n = uint16_t(1 + round % 5);
         const uint16_t chosen = ListChoose(list, n);
@@ -87,9 +87,16 @@ void RunWidgets() {
         HelpBox("Help text for the fuzzer", 2);
         CheckStep(b, b.head == '#');
         break;
-      default:
+      case 3:
         MessageBox("A message", 2);
         CheckStep(b, b.head == '#');
+        break;
+      default:
+        // Two steps left to "*" and Enter end the entry; the keys typed so
+        // far give way to these.
+        SetKeyScript("44\r" + std::string(400, '\r'));
+        if (TextEntry().size() > 255) Fail("an entry longer than 255", Settings.StartupCommand);
+        CheckStep(b, false);
         break;
     }
   }
@@ -103,6 +110,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   LcdLength = 20;
   Settings.ChoiceYes = "Yes";
   Settings.ChoiceNo = "No";
+  Settings.LeftChar = '4';
+  Settings.RightChar = '6';
   FrontEndState.HelpBoxes = true;
   return 0;
 }
@@ -111,10 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t cut = input.find('\n');
   CheckKeyChar(input.substr(0, cut));
-  Settings.StartupCommand = cut == std::string::npos ? std::string() : input.substr(cut + 1);
+  const std::string rest = cut == std::string::npos ? std::string() : input.substr(cut + 1);
+  const size_t cut2 = rest.find('\n');
+  Settings.StartupCommand = rest.substr(0, cut2);
   ScriptStart();
   if (Settings.StartupCommand.size() > 100) Fail("the script is longer than 100", Settings.StartupCommand);
-  SetKeyScript(std::string(400, '\r'));
+  SetKeyScript((cut2 == std::string::npos ? std::string() : rest.substr(cut2 + 1)) + std::string(400, '\r'));
   try {
     RunWidgets();
   } catch (const FuzzProgramExit&) {

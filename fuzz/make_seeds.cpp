@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
                                "f a.b.c.d\nf LONGFILENAME.MP3\nl out\t../../secret\nl up\t..\nl self\t.\n\n"
                                "C:\\D\\*.*\nC:\\D\\01SONG~1.FLA\nC:\\..\\..\\X.TXT\nC:\\D\\OUT\nC:\\D\\UP\\NEW.TXT\n"
                                "c:/d/./../d/new2.txt\nC:\\D\\SOME~1\\..\\..\\..\\Y\nZ:\\A\nC:\\D\\SELF\\SELF\\A.B");
+  // A link out of the drive under the very name a program writes.
+  Write(root / "dos", "linkout", "l OUT\t../../secret\nl NEW.TXT\t../../new.txt\n\nC:\\D\\OUT\nC:\\D\\NEW.TXT\n");
   Write(root / "dos", "plain", "f A.MP3\nf B.OGG\n\nA.MP3\nC:\\D\\NEW\\\nC:\\D\\NEW\\X.TXT\nC:NAME.\n");
   // Menus: velkmenu.cfg, then FileInfo, Player, key script, option data.
   const std::string menu = "[Start Menu]\r\nDisp1=Play\r\nData1=[Play Menu]\r\nDisp2=Quit\r\nData2=Quit\r\n"
