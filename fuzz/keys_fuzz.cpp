@@ -1,7 +1,8 @@
 // libFuzzer target for the key characters and the key script. The input's
 // first line is a key character value ("a", "#27", "#$1B"), the second the
 // key script StartupCommand, and the rest what the keyboard types (then
-// Enter for ever), all through a row of widgets. "#" and a decimal number up to 255 is that character; the
+// Enter for ever), all through a row of widgets. "#" and a decimal number
+// up to 255, or "#$" and two hexadecimal digits, is that character; the
 // script only shrinks, by one unit at most per widget, and a widget takes
 // the unit of its kind from the head of the script: a digit 1..n chooses
 // that list entry, "Y"/"N" answers the prompt, "#" skips the box.
@@ -36,6 +37,11 @@ void CheckKeyChar(const std::string& value) {
     return;
   }
   const std::string digits = value.substr(1);
+  if (digits.size() >= 2 && digits.size() <= 3 && digits[0] == '$' &&
+      digits.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+    if (c != std::stoi(digits.substr(1), nullptr, 16)) Fail("#$hex is not that character", value);
+    return;
+  }
   if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return;
   const int n = std::stoi(digits);
   if (n <= 255 && c != n) Fail("#number is not that character", value);
