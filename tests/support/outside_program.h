@@ -160,8 +160,11 @@ inline HostRun RunVelkHeadless(const std::string& folder, const std::string& scr
     k << keys;
   }
   std::filesystem::create_directories(scratch + "/dump");
+  std::filesystem::create_directories(scratch + "/path");
+  // A PATH of its own (an empty folder): a program name the test leaves out
+  // must not be found among the host's programs.
   std::vector<std::string> env = {"VELK_CLOCK=virtual", "VELK_DUMP=" + scratch + "/dump",
-                                  "VELK_TEST_RECORD=" + scratch + "/record"};
+                                  "VELK_TEST_RECORD=" + scratch + "/record", "PATH=" + scratch + "/path"};
   if (keyFile) env.push_back("VELK_KEYS=" + keysPath);
   return RunHostProgram(VelkBinary(), args, folder, scratch, env, keyFile ? "" : keysPath);
 }
