@@ -63,7 +63,7 @@ bool InsideDrive(const std::string& path) {
 void CheckOutside() {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(gOuter)) names.push_back(e.path().filename().string());
-  if (names.size() != 2) Fail("an entry appeared beside the drive folder", names.back());
+  if (names.size() != 2) Fail("the entries beside the drive folder changed", std::to_string(names.size()));
   std::string text;
   if (FILE* f = std::fopen((gOuter + "/secret").c_str(), "rb")) {
     char buf[64];
@@ -151,6 +151,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[] = "/tmp/velk-fuzz-dos-XXXXXX";
   if (mkdtemp(folder) == nullptr) std::abort();
   gOuter = folder;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(gOuter, ec);
+  });
   gDrive = gOuter + "/drive";
   fs::create_directory(gDrive);
   gDriveReal = fs::canonical(gDrive).string();

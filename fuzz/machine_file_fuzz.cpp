@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "display/lcd.h"
@@ -43,6 +45,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[] = "/tmp/velk-fuzz-machine-XXXXXX";
   if (mkdtemp(folder) == nullptr) std::abort();
   gFolder = folder;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(gFolder, ec);
+  });
   gFile = gFolder + "/machine";
   WriteHost(gFolder + "/velklcd.cfg", kPanelConfig, sizeof kPanelConfig - 1);
   SetExitFinal(FuzzThrowExit);
