@@ -1,12 +1,14 @@
 // The small PC for the fuzz targets that need the whole front end: a
-// temporary drive C:, the virtual clock, the XMS song store, and program
-// ends (a message box that ran out of keys) that unwind back into the
-// target instead of ending the fuzzer.
+// temporary drive C: (removed at exit), the virtual clock, the XMS song
+// store, and program ends (a message box that ran out of keys) that unwind
+// back into the target instead of ending the fuzzer.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "config/settings.h"
 #include "devices/machine_setup.h"
@@ -29,6 +31,10 @@ inline void FuzzMachineStart() {
     std::perror("mkdtemp");
     std::abort();
   }
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  });
   MachineSettingsRecord s;
   s.virtualClock = true;
   s.drives = std::string("C=") + folder;

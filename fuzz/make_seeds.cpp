@@ -1,12 +1,17 @@
-// Writes the seed corpus of the fuzz targets: small tagged files of each
-// kind, with the variants the readers treat specially, into
-// <folder>/mp3, ogg, fla, ape, cp437, m3d and m3u.
+// Writes the seed corpus of the fuzz targets into one folder a target:
+// small tagged files of each kind with the variants the readers treat
+// specially, databases (one of the full store), playlists, configuration
+// files, saved states, key scripts, terminal bytes, host names and DOS
+// paths, menus, command lines, machine settings and a shared machine file.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "devices/device_area.h"
+#include "platform/machine.h"
 #include "tests/support/audio_files.h"
 
 namespace fs = std::filesystem;
@@ -76,8 +81,100 @@ int main(int argc, char** argv) {
   Write(root / "m3d", "three", std::string(200, ' ') + record("C:\\A.MP3", "Band-Song-Disc-17") +
                                    record("C:\\B.OGG", "Other-Title--0") + record("C:\\C.FLA", "No ID3 Tag-C--0"));
   Write(root / "m3d", "ragged", std::string(200, ' ') + record("C:\\A.MP3", "X-Y-Z-1").substr(0, 150));
+  // The full store and a few songs beyond it.
+  std::string full = std::string(200, ' ');
+  for (int n = 1; n <= 14803; ++n) {
+    const std::string num = std::to_string(n);
+    full += record("C:\\MUSIC\\F" + std::to_string(n / 100) + "\\S" + num + ".MP3", "Band" + num + "-Song-Disc-" +
+                   std::to_string(n % 148));
+  }
+  Write(root / "m3d", "full", full);
   // Playlists: DOS paths of the fuzz database, long and odd lines.
   Write(root / "m3u", "plain", "C:\\A.MP3\r\nC:\\B.MP3\r\nC:\\SUB\\C.OGG\r\n");
   Write(root / "m3u", "odd", "c:/a.mp3\nC:\\..\\..\\A.MP3\rC:\\*.*\r\n" + std::string(300, 'x') + "\r\n\x1a");
+  // Configuration files: sections, keys, values with blanks and semicolons,
+  // numbers, flags, a long line, a lone CR and Ctrl-Z.
+  Write(root / "ini", "velk", "[Startup]\r\nStartupCommand=1,3,Y,#,\r\nStartDelay=$10\r\n\r\n[Player Settings]\r\n"
+                              "PlaylistDir=C:\\LISTS\\ ; ;\r\nNumLockOff=True\r\n[frontend settings]\r\n"
+                              "SearchStars=*+*+\r\nSearchBarCount=-5\r\n[Keyboard Settings]\r\nEnterChar=#13\r\n");
+  Write(root / "ini", "odd", "A=above\r\n[Start Menu] \r\n[Start Menu]\r\nDisp1 = x\r\nDisp1=A=B=C\rData1=70000\n"
+                             "Data2=" + std::string(300, 'v') + "\r\n[LCD Settings]\r\nlcdlines=4\x1a[Genres]\r\n");
+  Write(root / "ini", "lf", "[Genres]\nGenre1=Rock\nGenre2=$ff\n");
+  // Saved states: this version with flags, another version, a short file.
+  std::string state = "1.49b2\r\nMUSIC.M3D\r\n1\r\n0\r\n";
+  for (int k = 0; k < 70; ++k) state += k % 3 ? "0\r\n" : "01\r\n";
+  Write(root / "state", "full", state + "1\r\n");
+  Write(root / "state", "other", "1.48\r\n" + std::string(40, 'N') + "\r\n1\r\n");
+  Write(root / "state", "short", "1.49b2\r\n");
+  // Key characters, then a key script.
+  Write(root / "keys", "units", "#27\n1,3,Y,#,2,n,#");
+  Write(root / "keys", "odd", "a\n9,0,y,N,#");
+  Write(root / "keys", "hex", "#$1B\n#");
+  // Terminal bytes: the first byte sets the piece length.
+  Write(root / "terminal", "arrows", "\x03\x1b[A\x1b[B\x1b[5~x\x1bOPq\r");
+  Write(root / "terminal", "broken", std::string("\x01\x1b[1\x1b[99;5Hz\x1b\x1b\x1bO", 15) + "\x7f\x08\t");
+  // Host names, an empty line, then DOS paths.
+  Write(root / "dos", "names", "f 01 Song.flac\nf 01 song.flac\nf README\nd Some Folder\nf .hidden\n"
+                               "f a.b.c.d\nf LONGFILENAME.MP3\nl out\t../../secret\nl up\t..\nl self\t.\n\n"
+                               "C:\\D\\*.*\nC:\\D\\01SONG~1.FLA\nC:\\..\\..\\X.TXT\nC:\\D\\OUT\nC:\\D\\UP\\NEW.TXT\n"
+                               "c:/d/./../d/new2.txt\nC:\\D\\SOME~1\\..\\..\\..\\Y\nZ:\\A\nC:\\D\\SELF\\SELF\\A.B");
+  // A link out of the drive under the very name a program writes.
+  Write(root / "dos", "linkout", "l OUT\t../../secret\nl NEW.TXT\t../../new.txt\n\nC:\\D\\OUT\nC:\\D\\NEW.TXT\n");
+  Write(root / "dos", "plain", "f A.MP3\nf B.OGG\n\nA.MP3\nC:\\D\\NEW\\\nC:\\D\\NEW\\X.TXT\nC:NAME.\n");
+  // Menus: velkmenu.cfg, then FileInfo, Player, key script, option data.
+  const std::string menu = "[Start Menu]\r\nDisp1=Play\r\nData1=[Play Menu]\r\nDisp2=Quit\r\nData2=Quit\r\n"
+                           "[Play Menu]\r\nDisp1=Single\r\nData1=PLAY c $MP3PROG $PLAYOPTIONS \"$FILEINFO\"\r\n"
+                           "Disp2=Shell\r\nData2=SHELL c dir $helpboxes $USEGENRES $FileInfo\r\nDisp3=Back\r\n"
+                           "Data3=[Start Menu]\r\n";
+  Write(root / "menu", "play", menu + std::string(1, '\0') + "C:\\MUSIC\\A.MP3" + '\0' + "velkplay" + '\0' + "1," +
+                                   '\0' + "/loop");
+  Write(root / "menu", "loop", "[Start Menu]\r\nDisp1=Self\r\nData1=[Start Menu]\r\n[A]\r\nDisp1=x\r\nData1=[B]\r\n"
+                               "[B]\r\nDisp1=y\r\nData1=[A]\r\n" + std::string(1, '\0') + "$MP3PROG" + '\0' +
+                               "$FILEINFO" + '\0' + "2,");
+  // velkcmd argument lists (NUL between arguments) and typed lines.
+  Write(root / "velkcmd", "oneword", std::string("/C\0velkplay\0C:\\MUSIC\\A.MP3\0/shuffle", 34));
+  Write(root / "velkcmd", "joined", std::string("/cdir\0C:\\", 9));
+  Write(root / "velkcmd", "typed", "  CD..\t ");
+  Write(root / "velkcmd", "blanks", "\tTYPE  C:\\A B\\C.TXT  ");
+  // Machine settings: one line a variable, in the target's order.
+  Write(root / "machine_settings", "all", "virtual\n08:30:00\n1000\nC=.;D=/tmp\nH\nhd44780\nnone\n\n4x20\n"
+                                          "16,14,1,17,4\n1\n65535\n");
+  Write(root / "machine_settings", "bad", "real\n23:59\n999999999\nC=\nz\nppdev:/dev/null\n\nnone\n2x40\n1,2,3,4\n0\n");
+  // A shared machine file as a program lays it out: BIOS data with an empty
+  // keyboard buffer, a blank screen, LPT1 with the emulated 4x20 panel.
+  {
+    std::vector<uint8_t> block(sizeof(MachineBlock), 0);
+    auto* m = reinterpret_cast<MachineBlock*>(block.data());
+    m->magic = kMachineMagic;
+    m->version = kMachineVersion;
+    m->bda[kBdaVideoCols] = kTextCols;
+    m->bda[kBdaVideoRows] = 24;
+    const uint16_t words[][2] = {{kBdaKbdStart, kBdaKbdBuffer}, {kBdaKbdEnd, kBdaKbdBuffer + 32},
+                                 {kBdaKbdHead, kBdaKbdBuffer}, {kBdaKbdTail, kBdaKbdBuffer}};
+    for (const auto& w : words) std::memcpy(m->bda + w[0], &w[1], 2);
+    for (uint32_t i = 0; i < kTextBytes; i += 2) {
+      m->text[i] = ' ';
+      m->text[i + 1] = 0x07;
+    }
+    auto* d = reinterpret_cast<DeviceArea*>(m->devices);
+    d->lpt[0].attached = 1;
+    d->lcd.present = 1;
+    d->lcd.lines = 4;
+    d->lcd.length = 20;
+    d->lcd.pinRs = 16;
+    d->lcd.pinRw = 14;
+    d->lcd.pinE = 1;
+    d->lcd.pinE2 = 17;
+    d->lcd.lpt = 1;
+    for (auto& c : d->lcd.ctrl) {
+      std::memset(c.ddram, ' ', sizeof c.ddram);
+      c.increment = 1;
+      c.displayOn = 1;
+      c.eightBit = 1;
+      c.twoLines = 1;
+    }
+    Write(root / "machine_file", "panel", std::string(block.begin(), block.end()));
+    Write(root / "machine_file", "short", std::string(block.begin(), block.begin() + 400));
+  }
   return 0;
 }

@@ -3,18 +3,20 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer), writes the seed corpus,
 # and runs each target for a short time.
 #
-#   fuzz/run.sh [target...]   targets: mp3 ogg fla ape cp437 m3d m3u (default: all)
+#   fuzz/run.sh [target...]   targets: mp3 ogg fla ape cp437 m3d m3u ini state keys
+#                             terminal dos menu velkcmd machine_settings machine_file
+#                             (default: all)
 #
 # FUZZ_TIME   seconds per target (default 30)
 # FUZZ_OUT    build folder; corpora and findings go below it (default build-fuzz)
 #
-# A finding is written as FUZZ_OUT/crash-..., timeout-... or leak-...; the
+# A finding is written as FUZZ_OUT/TARGET-crash-..., -timeout-... or -leak-...; the
 # script ends with status 1 when any target found something.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${FUZZ_OUT:-$ROOT/build-fuzz}
 TIME=${FUZZ_TIME:-30}
-TARGETS=${*:-mp3 ogg fla ape cp437 m3d m3u}
+TARGETS=${*:-mp3 ogg fla ape cp437 m3d m3u ini state keys terminal dos menu velkcmd machine_settings machine_file}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -39,12 +41,24 @@ cmake --build "$OUT" -j "$JOBS" --target fuzz_make_seeds $targets >"$OUT/build.l
 }
 "$OUT/fuzz/fuzz_make_seeds" "$OUT/seeds" || exit 2
 
+# The longest input of a target: a .m3d reaches the full store (record 0 and
+# 14,800 records of 200 bytes, and some beyond), a machine file its block;
+# a menu is read once a key, so it stays small.
+max_len() {
+  case $1 in
+    m3d) echo 3000000 ;;
+    machine_file) echo 25000 ;;
+    menu) echo 4096 ;;
+    *) echo 20000 ;;
+  esac
+}
+
 status=0
 for t in $TARGETS; do
   echo "== fuzz $t (${TIME}s)"
   mkdir -p "$OUT/corpus/$t" "$OUT/seeds/$t"
-  if ! "$OUT/fuzz/fuzz_$t" "$OUT/corpus/$t" "$OUT/seeds/$t" -max_total_time="$TIME" -max_len=20000 \
-      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$OUT/" >"$OUT/$t.log" 2>&1; then
+  if ! "$OUT/fuzz/fuzz_$t" "$OUT/corpus/$t" "$OUT/seeds/$t" -max_total_time="$TIME" -max_len="$(max_len "$t")" \
+      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$OUT/$t-" >"$OUT/$t.log" 2>&1; then
     echo "   FOUND SOMETHING: see $OUT/$t.log"
     tail -n 30 "$OUT/$t.log"
     status=1

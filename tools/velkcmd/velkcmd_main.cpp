@@ -24,21 +24,9 @@
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 #include "platform/screen_view.h"
+#include "tools/velkcmd/command_line.h"
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-  return s.substr(a, b - a);
-}
 
 std::string CurrentFolder() {
   return std::string(1, char('A' + DosGetDrive())) + ":\\" + DosGetCurDir(0);
@@ -173,17 +161,11 @@ bool gExitRequested = false;
 
 // Runs one command line; the result is its exit code.
 int RunLine(const std::string& input) {
-  const std::string line = TrimBlanks(input);
-  if (line.empty()) return 0;
-  const size_t cut = line.find_first_of(" \t");
-  std::string word = line.substr(0, cut);
-  std::string rest = cut == std::string::npos ? std::string() : line.substr(cut + 1);
-  std::string command = Upper(word);
-  // "CD.." and "CD\" need no blank after the command.
-  if (command.size() > 2 && command.compare(0, 2, "CD") == 0 && (command[2] == '.' || command[2] == '\\')) {
-    rest = word.substr(2);
-    command = "CD";
-  }
+  const CommandLineParts parts = CommandLineSplit(input);
+  if (parts.word.empty()) return 0;
+  const std::string& word = parts.word;
+  const std::string& rest = parts.rest;
+  const std::string& command = parts.command;
   if (command == "EXIT") {
     gExitRequested = true;
     return 0;
@@ -192,9 +174,9 @@ int RunLine(const std::string& input) {
     ConWriteLine(rest.empty() ? std::string("ECHO is on.") : rest);
     return 0;
   }
-  if (command == "CD" || command == "CHDIR") return Cd(TrimBlanks(rest));
-  if (command == "DIR") return Dir(TrimBlanks(rest));
-  if (command == "TYPE") return Type(TrimBlanks(rest));
+  if (command == "CD" || command == "CHDIR") return Cd(CommandTrimBlanks(rest));
+  if (command == "DIR") return Dir(CommandTrimBlanks(rest));
+  if (command == "TYPE") return Type(CommandTrimBlanks(rest));
   if (command == "CLS") {
     ConClear();
     return 0;
@@ -202,18 +184,6 @@ int RunLine(const std::string& input) {
   if (command.size() == 2 && command[1] == ':' && command[0] >= 'A' && command[0] <= 'Z' && rest.empty())
     return SelectDrive(command[0]);
   return RunExternal(word, rest);
-}
-
-// "/C" starts the one-command form; "/Cdir" without a blank is taken too.
-bool OneCommand(const std::vector<std::string>& args, std::string& line) {
-  if (args.empty() || args[0].size() < 2 || args[0][0] != '/' || (args[0][1] != 'C' && args[0][1] != 'c'))
-    return false;
-  line = args[0].substr(2);
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (!line.empty()) line += " ";
-    line += args[i];
-  }
-  return true;
 }
 
 // The machine as velk's settings describe it, without the parallel-port
@@ -241,7 +211,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
   std::string line;
-  if (OneCommand(args, line)) {
+  if (CommandLineOfArgs(args, line)) {
     // One command writes plain lines, also on a terminal, so that its
     // output stays readable after it has ended.
     if (ScreenViewActive()) ScreenViewRelease();
