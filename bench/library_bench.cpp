@@ -296,10 +296,21 @@ void Prepare() {
   }
 }
 
+// The layout of a benchmark's argument: 0 the tree, 1 the flat folder, else
+// the folder of that many files.
+const Layout& LayoutOf(const benchmark::State& state) {
+  const int64_t arg = state.range(0);
+  if (arg < 2) return gLayouts[size_t(arg)];
+  for (size_t k = 2; k < gLayouts.size(); ++k)
+    if (gLayouts[k].files == arg) return gLayouts[k];
+  Require(false, "no folder of that size");
+  return gLayouts[0];
+}
+
 // ---- Scanning ------------------------------------------------------------------------
 
 void BM_Scan(benchmark::State& state) {
-  const Layout& l = gLayouts[size_t(state.range(0))];
+  const Layout& l = LayoutOf(state);
   for (auto _ : state) Scan(l);
   Require(TotalSongs == std::min(l.files, kSongs), "scan lost songs");
   state.SetItemsProcessed(int64_t(state.iterations()) * l.files);
@@ -328,7 +339,7 @@ size_t FloorScanFolder(const std::string& folder, uint8_t* buffer) {
 }
 
 void BM_ScanFloor(benchmark::State& state) {
-  const Layout& l = gLayouts[size_t(state.range(0))];
+  const Layout& l = LayoutOf(state);
   static uint8_t buffer[65536];
   size_t files = 0;
   for (auto _ : state) {
@@ -342,7 +353,7 @@ void BM_ScanFloor(benchmark::State& state) {
 // ---- Loading a playlist ----------------------------------------------------------------
 
 void BM_PlaylistLoad(benchmark::State& state) {
-  const Layout& l = gLayouts[size_t(state.range(0))];
+  const Layout& l = LayoutOf(state);
   RestoreStore(l.records);
   uint16_t n = 0;
   for (auto _ : state) {
@@ -356,7 +367,7 @@ void BM_PlaylistLoad(benchmark::State& state) {
 }
 
 void BM_PlaylistFloor(benchmark::State& state) {
-  const Layout& l = gLayouts[size_t(state.range(0))];
+  const Layout& l = LayoutOf(state);
   static char text[65536];
   uint16_t list[kPlaylistSongs];
   size_t found = 0;
@@ -573,7 +584,7 @@ void TwoLayouts(benchmark::internal::Benchmark* b) {
   b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(Repeated);
 }
 void FolderSizes(benchmark::internal::Benchmark* b) {
-  for (int k = 0; k < int(std::size(kFolderSizes)); ++k) b->Arg(2 + k);
+  for (const int size : kFolderSizes) b->Arg(size);
   b->Unit(benchmark::kMillisecond)->Apply(Repeated);
 }
 
@@ -590,19 +601,30 @@ BENCHMARK(BM_DbFloor)->Unit(benchmark::kMillisecond)->Apply(Repeated);
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->Apply(Repeated);
 BENCHMARK(BM_SortFloor)->Unit(benchmark::kMillisecond)->Apply(Repeated);
 
+// Per file for the scan, per line for the .m3u load, in each folder size;
+// the last row gives the largest figure over the smallest (1.0: flat).
 void PrintFolderSizes(const FigureReporter& r) {
   std::printf("\n%-22s %16s %16s %16s %16s\n", "files in the folder", "scan (us/file)", "floor (us/file)",
               ".m3u (us/line)", "floor (us/line)");
-  for (int k = 0; k < int(std::size(kFolderSizes)); ++k) {
-    const std::string arg = "/" + std::to_string(2 + k);
-    const double files = double(std::min(kFolderSizes[k], kSongs));
-    const Figure scan = r.Get("BM_ScanFolderSize" + arg), scanFloor = r.Get("BM_ScanFloorFolderSize" + arg);
-    const Figure load = r.Get("BM_PlaylistLoadFolderSize" + arg), loadFloor = r.Get("BM_PlaylistFloorFolderSize" + arg);
-    if (!scan.Valid()) continue;
-    std::printf("%-22d %16.2f %16.2f %16.2f %16.2f\n", kFolderSizes[k], scan.median * 1000 / files,
-                scanFloor.median * 1000 / kFolderSizes[k], load.median * 1000 / kPlaylistSongs,
-                loadFloor.median * 1000 / kPlaylistSongs);
+  double least[4] = {1e300, 1e300, 1e300, 1e300}, greatest[4] = {0, 0, 0, 0};
+  for (const int size : kFolderSizes) {
+    const std::string arg = "/" + std::to_string(size);
+    const Figure figures[4] = {r.Get("BM_ScanFolderSize" + arg), r.Get("BM_ScanFloorFolderSize" + arg),
+                               r.Get("BM_PlaylistLoadFolderSize" + arg), r.Get("BM_PlaylistFloorFolderSize" + arg)};
+    if (!figures[0].Valid()) return;
+    // Our scan stops at a full store; the floor reads every file.
+    const double per[4] = {1000 / double(std::min(size, kSongs)), 1000 / double(size), 1000.0 / kPlaylistSongs,
+                           1000.0 / kPlaylistSongs};
+    double value[4];
+    for (int c = 0; c < 4; ++c) {
+      value[c] = figures[c].median * per[c];
+      least[c] = std::min(least[c], value[c]);
+      greatest[c] = std::max(greatest[c], value[c]);
+    }
+    std::printf("%-22d %16.2f %16.2f %16.2f %16.2f\n", size, value[0], value[1], value[2], value[3]);
   }
+  std::printf("%-22s %15.1fx %15.1fx %15.1fx %15.1fx\n", "largest / smallest", greatest[0] / least[0],
+              greatest[1] / least[1], greatest[2] / least[2], greatest[3] / least[3]);
 }
 
 void PrintAnchor(const char* who, const Figure& theirs, const Figure& ours) {
