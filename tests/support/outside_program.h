@@ -147,10 +147,10 @@ inline void WriteJukebox(const TempDir& dir, const std::string& menu, const std:
   CopyRecordArgs(dir.HostPath("REC"));
 }
 
-// Runs the built velk headless in `folder` with the virtual clock: the keys
-// on its standard input (or, with `keyFile`, in a VELK_KEYS file), its dumps
-// in `scratch`/dump and what the stand-in program records in
-// `scratch`/record.
+// Runs the built velk headless in `folder` with the virtual clock and a PATH
+// of its own: the keys on its standard input (or, with `keyFile`, in a
+// VELK_KEYS file), its dumps in `scratch`/dump and what the stand-in program
+// records in `scratch`/record.
 inline HostRun RunVelkHeadless(const std::string& folder, const std::string& scratch,
                                const std::vector<std::string>& args, const std::string& keys,
                                bool keyFile = false) {
@@ -160,8 +160,11 @@ inline HostRun RunVelkHeadless(const std::string& folder, const std::string& scr
     k << keys;
   }
   std::filesystem::create_directories(scratch + "/dump");
+  // A PATH of its own (an empty folder): a program of the same name on the
+  // host's PATH never stands in for one that is missing.
+  std::filesystem::create_directories(scratch + "/path");
   std::vector<std::string> env = {"VELK_CLOCK=virtual", "VELK_DUMP=" + scratch + "/dump",
-                                  "VELK_TEST_RECORD=" + scratch + "/record"};
+                                  "VELK_TEST_RECORD=" + scratch + "/record", "PATH=" + scratch + "/path"};
   if (keyFile) env.push_back("VELK_KEYS=" + keysPath);
   return RunHostProgram(VelkBinary(), args, folder, scratch, env, keyFile ? "" : keysPath);
 }
