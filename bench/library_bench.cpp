@@ -324,7 +324,12 @@ size_t FloorScanFolder(const std::string& folder, uint8_t* buffer) {
   while (const dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;
     const std::string path = folder + "/" + e->d_name;
-    if (e->d_type == DT_DIR) {
+    // The listing gives each entry's type; a file system that does not
+    // costs one stat.
+    struct stat st;
+    const bool folder = e->d_type == DT_DIR ||
+                        (e->d_type == DT_UNKNOWN && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    if (folder) {
       files += FloorScanFolder(path, buffer);
       continue;
     }
