@@ -47,14 +47,16 @@ fuzz: deps
 	FUZZ_TIME=$(FUZZ_TIME) sh fuzz/run.sh
 
 # The benchmarks (Google Benchmark) in an optimised build: the phone-pad
-# search, then the library operations each beside its floor.
+# search, then the library operations, each beside its floor, with TagLib and
+# mutagen on the same files and velk's memory through every sort. Both run;
+# the target fails when either missed a goal by more than its spread.
 RELBUILD ?= build-rel
 bench: deps
 	@sh tools/install-deps.sh bench
 	cmake -S . -B $(RELBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench
-	$(RELBUILD)/bench/search_bench
-	$(RELBUILD)/bench/library_bench
+	@rc=0; $(RELBUILD)/bench/search_bench || rc=$$?; \
+	  $(RELBUILD)/bench/library_bench || rc=$$?; exit $$rc
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) build-fuzz build-rel

@@ -1,6 +1,8 @@
-// The benchmarks' small PC and their ratio-keeping report.
+// The benchmarks' small PC, their repetition rule and their figure-keeping
+// report with the goal table.
 #include "bench/bench_pc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,20 +49,56 @@ BenchPc::~BenchPc() {
   fs::remove_all(folder_, ec);
 }
 
-void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Repetitions(kRepetitions)
+      ->DisplayAggregatesOnly(true)
+      ->ComputeStatistics("least", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("greatest",
+                          [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+Ratio RatioOf(const Figure& over, const Figure& under) {
+  Ratio r;
+  if (!over.Valid() || !under.Valid()) return r;
+  r.value = over.median / under.median;
+  const double low = over.least / under.greatest;
+  const double high = over.greatest / under.least;
+  r.spread = (high - low) / 2;
+  return r;
+}
+
+void FigureReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
-    const std::string name = run.run_name.str();
-    if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-      medians_[name] = run.GetAdjustedRealTime();
-    else if (run.run_type == Run::RT_Iteration)
-      singles_[name] = run.GetAdjustedRealTime();
+    if (run.run_type != Run::RT_Aggregate) continue;
+    // Named as the benchmark and its arguments, without the repetitions.
+    const std::string& args = run.run_name.args;
+    Figure& f = figures_[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
+    const double t = run.GetAdjustedRealTime();
+    if (run.aggregate_name == "median") f.median = t;
+    if (run.aggregate_name == "least") f.least = t;
+    if (run.aggregate_name == "greatest") f.greatest = t;
   }
   ConsoleReporter::ReportRuns(runs);
 }
 
-double RatioReporter::Time(const std::string& name) const {
-  const auto m = medians_.find(name);
-  if (m != medians_.end()) return m->second;
-  const auto s = singles_.find(name);
-  return s == singles_.end() ? 0 : s->second;
+Figure FigureReporter::Get(const std::string& name) const {
+  const auto f = figures_.find(name);
+  return f == figures_.end() ? Figure() : f->second;
+}
+
+bool ReportGoals(const FigureReporter& reporter, const std::vector<Goal>& goals, const char* unit) {
+  bool met = true;
+  std::printf("\n%-34s %14s %14s %14s %6s\n", "operation", (std::string("time (") + unit + ")").c_str(),
+              (std::string("floor (") + unit + ")").c_str(), "ratio", "goal");
+  for (const Goal& g : goals) {
+    const Figure op = reporter.Get(g.operation);
+    const Figure floor = reporter.Get(g.floor);
+    if (!op.Valid() || !floor.Valid()) continue;
+    const Ratio r = RatioOf(op, floor);
+    const char* verdict = r.value <= g.goal ? "met" : r.value - r.spread <= g.goal ? "within spread" : "MISSED";
+    if (r.value - r.spread > g.goal) met = false;
+    std::printf("%-34s %8.3f ±%5.3f %8.3f ±%5.3f %7.2f ±%4.2f %5.0fx %s\n", g.what.c_str(), op.median, op.Spread(),
+                floor.median, floor.Spread(), r.value, r.spread, g.goal, verdict);
+  }
+  return met;
 }

@@ -1,30 +1,47 @@
-// The song library's heavy operations over a full store of 14,800 songs,
-// each beside the least work it cannot avoid (its floor), in the same run:
+// The song library's heavy operations on a full store of 14,800 songs, each
+// beside its floor: the least host work that gives the same result, written
+// here with host calls only and no project code, in the same run:
 //
-//   sorting by artist          beside std::sort of the same keys with SortKeyLess
-//   loading a .m3d database    beside reading the same file whole
-//   scanning the library       beside opening each file and reading its tag bytes
-//   loading a 300-song .m3u    beside one pass over the songs' paths
+//   scanning the library     readdir, then open, one pread of the tag bytes and close per file
+//   loading a 300-song .m3u  reading the file, one hash look-up per line
+//   loading the .m3d         one read of the whole file
+//   sorting by artist        the artist keys cut from the records, then std::sort
 //
 // The library is 14,800 generated tagged files (ID3v1, Ogg Vorbis, FLAC and
-// APE in turn) in 150 folders on drive C:. At the end the program prints the
-// ratio of each operation to its floor, and the resident memory of the
-// process with a full store.
+// APE in turn), laid out twice: as a tree of 150 folders (C:\MUSIC) and as
+// one flat folder (C:\FLAT); the scan and the .m3u load are measured on
+// both, and on folders of 1,000 to 15,000 files (C:\SIZE) to show what a
+// folder's size costs. Beside them, when installed, TagLib and mutagen read
+// the same files. Last, velk itself is run on the full store through every
+// sort, and its resident memory (VmHWM) is read from the running program.
+//
+// Every figure is the median of repeated runs with its spread; the program
+// exits with 2 when a goal is missed by more than the spread.
 //
 // Run: build-rel/bench/library_bench [Google Benchmark options]
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "bench/anchors.h"
 #include "bench/bench_pc.h"
 #include "config/front_end_state.h"
 #include "config/settings.h"
@@ -34,9 +51,10 @@
 #include "library/song_store.h"
 #include "library/sort.h"
 #include "library/xms.h"
-#include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "tests/support/audio_files.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -44,54 +62,64 @@ namespace {
 
 constexpr int kGroups = 15;             // C:\MUSIC\G01 .. G15
 constexpr int kFoldersPerGroup = 10;    // each with A01 .. A10: 150 folders of songs
+constexpr int kSongs = kSongStoreCapacity;
 constexpr size_t kAudioBytes = 2048;    // the readers never look at the audio
 constexpr uint16_t kPlaylistSongs = 300;
-constexpr char kMusic[] = "C:\\MUSIC\\";
+constexpr int kFolderSizes[] = {1000, 3000, 7000, 15000};
+constexpr double kMemoryGoalMb = 12;
 constexpr char kDatabase[] = "LIBRARY.m3d";
-constexpr char kPlaylist[] = "C:\\LISTS\\BENCH.m3u";
 
 const char* const kWords[] = {"Rock",  "Rolling", "Pink",  "Sam",   "Stone", "Queen", "Beatles", "Abba",
                               "Metal", "Jazz",    "Love",  "Night", "Blue",  "Dream", "Fire",    "Ocean",
                               "Don't", "Mr.",     "The",   "Wind",  "Heart", "Summer", "Road",   "Zeppelin"};
 const char* const kGenres[] = {"Rock", "Pop", "Jazz", "Blues", "Metal", "Classical", "Dance", "Hip-Hop"};
+const char* const kExtensions[] = {".MP3", ".OGG", ".FLA", ".APE"};
 
-// A region of a file the tag readers need.
+// The bytes of a file its reader needs, from the start of the file.
 struct Window {
-  int32_t offset;   // from the start, or from the end when negative
+  uint32_t offset;
   uint32_t length;
 };
 
-// A generated song file: its DOS path and the bytes that hold its tag.
-struct LibraryFile {
-  std::string path;
+// Song i's file: its bytes and where its tag is.
+struct SongFile {
+  std::string bytes;
   Window window;
 };
 
-std::vector<LibraryFile> gFiles;
-std::vector<std::string> gUnsorted;   // the scanned records, in scan order
-std::vector<std::string> gArtistKeys;
-long gBaselineRss = 0;
-long gFullStoreRss = 0;
+// One way of laying the songs out on drive C:.
+struct Layout {
+  std::string name;
+  std::string dosRoot;                   // "C:\MUSIC\"
+  bool recurse = false;
+  fs::path host;                         // the root's host folder
+  int files = 0;
+  std::vector<std::string> records;      // the store after a scan, in order
+  std::vector<std::string> hostPaths;    // every file, for the anchors
+  std::string playlist;                  // its 300-song .m3u (DOS path)
+  fs::path playlistHost;
+  std::vector<std::string> songPaths;    // each song's path without blanks
+  std::unordered_map<std::string_view, uint16_t> songOf;   // the floor's index of songPaths
+};
 
-long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
+std::vector<Window> gWindows;   // by song file number (0-based)
+std::vector<Layout> gLayouts;   // 0 tree, 1 flat, then the folder sizes
+fs::path gDrive;
+std::vector<std::string> gUnsorted;   // the tree's records, in scan order
 
-// The bytes of a file its reader needs: the ID3v1 tag at the end, the APE
-// tag (items and footer) at the end, or the start of an Ogg or FLAC file up
-// to the end of the last comment (GENRE, written last).
+// The tag window of a generated file: the ID3v1 tag at the end, the APE tag
+// (items and footer) at the end, or the start of an Ogg or FLAC file up to
+// the end of the last comment (GENRE, written last).
 Window TagWindow(AudioKind kind, const std::string& bytes, const SongTags& tags) {
+  const uint32_t size = uint32_t(bytes.size());
   switch (kind) {
     case AudioKind::kMp3:
-      return {-128, 128};
+      return {size - 128, 128};
     case AudioKind::kApe: {
       const std::string footer = bytes.substr(bytes.size() - 32);
       const uint32_t tagSize = uint8_t(footer[12]) | uint32_t(uint8_t(footer[13])) << 8 |
                                uint32_t(uint8_t(footer[14])) << 16 | uint32_t(uint8_t(footer[15])) << 24;
-      return {-int32_t(tagSize), tagSize};
+      return {size - tagSize, tagSize};
     }
     case AudioKind::kOgg:
     case AudioKind::kFlac: {
@@ -107,50 +135,95 @@ Window TagWindow(AudioKind kind, const std::string& bytes, const SongTags& tags)
   return {0, 0};
 }
 
-// Writes the 14,800 song files under the drive's MUSIC folder.
-void MakeLibrary(const fs::path& drive) {
+std::vector<SongFile> MakeSongs() {
   std::mt19937 random(1234);
   auto word = [&] { return std::string(kWords[random() % std::size(kWords)]); };
-  const int total = kSongStoreCapacity;
-  const int folders = kGroups * kFoldersPerGroup;
-  char name[32];
-  for (int i = 0; i < total; ++i) {
-    const int folder = i % folders;
-    const int group = folder / kFoldersPerGroup;
-    const int album = folder % kFoldersPerGroup;
-    std::snprintf(name, sizeof name, "G%02d", group + 1);
-    const std::string groupName = name;
-    std::snprintf(name, sizeof name, "A%02d", album + 1);
-    const std::string albumName = name;
-    const fs::path dir = drive / "MUSIC" / groupName / albumName;
-    if (i < folders) fs::create_directories(dir);
-
+  std::vector<SongFile> songs;
+  for (int i = 0; i < kSongs; ++i) {
     const AudioKind kind = AudioKind(i % 4);
-    static const char* const kExt[] = {".MP3", ".OGG", ".FLA", ".APE"};
-    std::snprintf(name, sizeof name, "S%05d%s", i + 1, kExt[i % 4]);
-    const std::string fileName = name;
-
     SongTags tags;
     tags.artist = word() + " " + word() + " " + std::to_string(random() % 500);
     tags.title = word() + " " + word() + " " + std::to_string(i + 1);
-    tags.album = word() + " " + std::to_string(folder + 1);
+    tags.album = word() + " " + std::to_string(i % (kGroups * kFoldersPerGroup) + 1);
     tags.genre = kGenres[random() % std::size(kGenres)];
     tags.genreNumber = uint8_t(random() % 148);
-    const std::string bytes = TaggedAudioFile(kind, tags, kAudioBytes);
-    std::ofstream(dir / fileName, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    gFiles.push_back({kMusic + groupName + "\\" + albumName + "\\" + fileName, TagWindow(kind, bytes, tags)});
+    SongFile f;
+    f.bytes = TaggedAudioFile(kind, tags, kAudioBytes);
+    f.window = TagWindow(kind, f.bytes, tags);
+    songs.push_back(std::move(f));
   }
-  // A music library on disk was written long ago: folders changed a moment
-  // ago are listed afresh every time (coarse file-system clocks), which no
-  // jukebox library meets.
-  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const auto& entry : fs::recursive_directory_iterator(drive / "MUSIC"))
-    if (entry.is_directory()) fs::last_write_time(entry.path(), past);
-  fs::last_write_time(drive / "MUSIC", past);
+  return songs;
 }
 
-// Keys for a message box that should not come: "#" skips one.
-void NoWaiting() { SetKeyScript("####"); }
+std::string FileName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "S%05d%s", i + 1, kExtensions[i % 4]);
+  return name;
+}
+
+// The song file number of a generated file's name ("S00042.OGG": 41).
+int FileNumber(const char* name) { return std::atoi(name + 1) - 1; }
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Writes a layout's files: `folderOf(i)` is the folder (below the root) of
+// file i; the files come back to the same contents every run.
+template <typename FolderOf>
+void WriteLayout(Layout& layout, const std::vector<SongFile>& songs, int files, FolderOf folderOf) {
+  layout.files = files;
+  for (int i = 0; i < files; ++i) {
+    const fs::path dir = layout.host / folderOf(i);
+    if (i < 200) fs::create_directories(dir);
+    const fs::path path = dir / FileName(i);
+    WriteFile(path, songs[size_t(i % kSongs)].bytes);
+    layout.hostPaths.push_back(path.string());
+  }
+}
+
+void MakeLayouts() {
+  const std::vector<SongFile> songs = MakeSongs();
+  for (int i = 0; i < kSongs; ++i) gWindows.push_back(songs[size_t(i)].window);
+  // Beyond the songs the folder sizes repeat their contents.
+  for (int i = kSongs; i < kFolderSizes[std::size(kFolderSizes) - 1]; ++i)
+    gWindows.push_back(songs[size_t(i % kSongs)].window);
+
+  Layout tree;
+  tree.name = "tree";
+  tree.dosRoot = "C:\\MUSIC\\";
+  tree.recurse = true;
+  tree.host = gDrive / "MUSIC";
+  WriteLayout(tree, songs, kSongs, [](int i) {
+    const int folder = i % (kGroups * kFoldersPerGroup);
+    char name[16];
+    std::snprintf(name, sizeof name, "G%02d/A%02d", folder / kFoldersPerGroup + 1, folder % kFoldersPerGroup + 1);
+    return std::string(name);
+  });
+  gLayouts.push_back(std::move(tree));
+
+  Layout flat;
+  flat.name = "flat";
+  flat.dosRoot = "C:\\FLAT\\";
+  flat.host = gDrive / "FLAT";
+  WriteLayout(flat, songs, kSongs, [](int) { return std::string(); });
+  gLayouts.push_back(std::move(flat));
+
+  for (const int size : kFolderSizes) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%05d", size);
+    Layout l;
+    l.name = name;
+    l.dosRoot = std::string("C:\\SIZE\\") + name + "\\";
+    l.host = gDrive / "SIZE" / name;
+    WriteLayout(l, songs, size, [](int) { return std::string(); });
+    gLayouts.push_back(std::move(l));
+  }
+}
+
+// Enter keys for a message box (the full store's when a folder holds more
+// songs than the store).
+void NoWaiting() { SetKeyScript("\n\n\n\n"); }
 
 void Require(bool ok, const char* what) {
   if (ok) return;
@@ -169,17 +242,26 @@ void RestoreStore(const std::vector<std::string>& records) {
   SongStoreFlushPage();
 }
 
-void ScanLibrary() {
+void Scan(const Layout& layout) {
   SongStoreClear();
   SongStoreReloadLastPage();
-  ScanAddFolder(kMusic, true);
+  NoWaiting();
+  ScanAddFolder(layout.dosRoot, layout.recurse);
   SongStoreFlushPage();
 }
 
-// Builds the library, scans it into the store, writes the database and the
-// playlist file, then loads the database into an empty store. The resident
-// memory is taken just after the scan has filled the store.
-void Prepare(const fs::path& drive) {
+std::string WithoutBlanks(std::string_view text) {
+  std::string t;
+  for (char c : text)
+    if (c != ' ') t += c;
+  return t;
+}
+
+// Scans each layout into the store and keeps its records, writes its
+// playlist of 300 songs and the floor's index of its songs' paths; the
+// tree's store is written as the database.
+void Prepare() {
+  Settings.EnterChar = 13;
   Settings.SearchBarCount = 100;
   Settings.SearchBarLine = 2;
   Settings.ChoiceNo = "No";
@@ -188,36 +270,166 @@ void Prepare(const fs::path& drive) {
   Settings.DatabaseDir = "C:\\DB\\";
   Settings.PlaylistDir = "C:\\LISTS\\";
   FrontEndState.HelpBoxes = false;
-  fs::create_directories(drive / "DB");
-  fs::create_directories(drive / "LISTS");
+  fs::create_directories(gDrive / "DB");
+  fs::create_directories(gDrive / "LISTS");
+  MakeLayouts();
 
-  MakeLibrary(drive);
-  NoWaiting();
-  ScanLibrary();
-  Require(TotalSongs == kSongStoreCapacity, "scan did not fill the store");
-  // The full store, before the benchmarks' own copies of it exist; of the
-  // benchmark's data only the file list is held.
-  gFullStoreRss = ResidentBytes();
-  for (uint16_t n = 1; n <= TotalSongs; ++n)
-    gUnsorted.push_back(SongRecordMake(SongStoreGetPath(n), SongStoreGetInfo(n)));
-  for (uint16_t n = 1; n <= TotalSongs; ++n) gArtistKeys.push_back(SongStoreGetField(kSortArtist, n));
-
-  NoWaiting();
-  Require(DbWriteFile(kDatabase), "database not written");
   std::mt19937 random(99);
-  std::vector<uint16_t> songs;
-  for (uint16_t k = 0; k < kPlaylistSongs; ++k) songs.push_back(uint16_t(1 + random() % TotalSongs));
-  Require(PlaylistWriteFile(kPlaylist, songs.data(), kPlaylistSongs), "playlist not written");
+  for (Layout& l : gLayouts) {
+    Scan(l);
+    Require(TotalSongs == std::min(l.files, kSongs), "scan did not find every song");
+    for (uint16_t n = 1; n <= TotalSongs; ++n) {
+      l.records.push_back(SongRecordMake(SongStoreGetPath(n), SongStoreGetInfo(n)));
+      l.songPaths.push_back(WithoutBlanks(SongStoreGetPath(n)));
+    }
+    for (size_t n = 0; n < l.songPaths.size(); ++n) l.songOf.try_emplace(l.songPaths[n], uint16_t(n + 1));
+    std::vector<uint16_t> songs;
+    for (uint16_t k = 0; k < kPlaylistSongs; ++k) songs.push_back(uint16_t(1 + random() % TotalSongs));
+    l.playlist = "C:\\LISTS\\" + l.name + ".m3u";
+    l.playlistHost = gDrive / "LISTS" / (l.name + ".m3u");
+    Require(PlaylistWriteFile(l.playlist, songs.data(), kPlaylistSongs), "playlist not written");
+    if (&l == &gLayouts[0]) {
+      gUnsorted = l.records;
+      NoWaiting();
+      Require(DbWriteFile(kDatabase), "database not written");
+    }
+  }
+}
 
-  SongStoreClear();
-  NoWaiting();
-  DbLoadFile(kDatabase);
-  Require(TotalSongs == kSongStoreCapacity, "database did not fill the store");
+// The layout of a benchmark's argument: 0 the tree, 1 the flat folder, else
+// the folder of that many files.
+const Layout& LayoutOf(const benchmark::State& state) {
+  const int64_t arg = state.range(0);
+  if (arg < 2) return gLayouts[size_t(arg)];
+  for (size_t k = 2; k < gLayouts.size(); ++k)
+    if (gLayouts[k].files == arg) return gLayouts[k];
+  Require(false, "no folder of that size");
+  return gLayouts[0];
+}
+
+// ---- Scanning ------------------------------------------------------------------------
+
+void BM_Scan(benchmark::State& state) {
+  const Layout& l = LayoutOf(state);
+  for (auto _ : state) Scan(l);
+  Require(TotalSongs == std::min(l.files, kSongs), "scan lost songs");
+  state.SetItemsProcessed(int64_t(state.iterations()) * l.files);
+}
+
+// Reads the tag window of every file below `folder`, as a scan must.
+size_t FloorScanFolder(const std::string& folder, uint8_t* buffer) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  size_t files = 0;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string path = folder + "/" + e->d_name;
+    // The listing gives each entry's type; a file system that does not
+    // costs one stat.
+    struct stat st;
+    const bool folder = e->d_type == DT_DIR ||
+                        (e->d_type == DT_UNKNOWN && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    if (folder) {
+      files += FloorScanFolder(path, buffer);
+      continue;
+    }
+    const Window w = gWindows[size_t(FileNumber(e->d_name))];
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    if (pread(fd, buffer, w.length, w.offset) == ssize_t(w.length)) ++files;
+    close(fd);
+  }
+  closedir(dir);
+  return files;
+}
+
+void BM_ScanFloor(benchmark::State& state) {
+  const Layout& l = LayoutOf(state);
+  static uint8_t buffer[65536];
+  size_t files = 0;
+  for (auto _ : state) {
+    files = FloorScanFolder(l.host.string(), buffer);
+    benchmark::DoNotOptimize(buffer);
+  }
+  Require(files == size_t(l.files), "the floor did not read every file");
+  state.SetItemsProcessed(int64_t(state.iterations()) * l.files);
+}
+
+// ---- Loading a playlist ----------------------------------------------------------------
+
+void BM_PlaylistLoad(benchmark::State& state) {
+  const Layout& l = LayoutOf(state);
+  RestoreStore(l.records);
+  uint16_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PlaylistClear();
+    state.ResumeTiming();
+    n = PlaylistLoadFile(l.playlist);
+  }
+  Require(n == kPlaylistSongs, "playlist load lost songs");
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPlaylistSongs);
+}
+
+void BM_PlaylistFloor(benchmark::State& state) {
+  const Layout& l = LayoutOf(state);
+  static char text[65536];
+  uint16_t list[kPlaylistSongs];
+  size_t found = 0;
+  for (auto _ : state) {
+    const int fd = open(l.playlistHost.c_str(), O_RDONLY);
+    const ssize_t size = read(fd, text, sizeof text);
+    close(fd);
+    found = 0;
+    char line[256];
+    size_t length = 0;
+    for (ssize_t k = 0; k < size; ++k) {
+      const char c = text[k];
+      if (c == '\n') {
+        const auto it = l.songOf.find(std::string_view(line, length));
+        if (it != l.songOf.end() && found < kPlaylistSongs) list[found++] = it->second;
+        length = 0;
+      } else if (c != '\r' && c != ' ' && length < sizeof line) {
+        line[length++] = c;
+      }
+    }
+    benchmark::DoNotOptimize(list);
+  }
+  Require(found == kPlaylistSongs, "the floor did not find every line");
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPlaylistSongs);
+}
+
+// ---- Loading a database --------------------------------------------------------------
+
+void BM_DbLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    SongStoreClear();
+    NoWaiting();
+    state.ResumeTiming();
+    DbLoadFile(kDatabase);
+  }
+  Require(TotalSongs == kSongs, "database load lost songs");
+  state.SetItemsProcessed(int64_t(state.iterations()) * TotalSongs);
+}
+
+void BM_DbFloor(benchmark::State& state) {
+  const fs::path path = gDrive / "DB" / kDatabase;
+  std::vector<char> buffer(size_t(fs::file_size(path)));
+  ssize_t got = 0;
+  for (auto _ : state) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    got = read(fd, buffer.data(), buffer.size());
+    close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  Require(got == ssize_t(buffer.size()), "the floor did not read the database");
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSongs);
 }
 
 // ---- Sorting ---------------------------------------------------------------------
 
-void BM_SortByArtist(benchmark::State& state) {
+void BM_Sort(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     RestoreStore(gUnsorted);
@@ -227,146 +439,251 @@ void BM_SortByArtist(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * TotalSongs);
 }
 
-void BM_SortKeysFloor(benchmark::State& state) {
-  std::vector<std::string> keys;
+// The artist of a record: its info text (characters 101-199) up to the
+// first "-", trailing blanks cut, "_" read as a blank.
+std::string FloorArtist(const std::string& record) {
+  const size_t end = std::min(record.find('-', 100), size_t(199));
+  std::string a = record.substr(100, end - 100);
+  while (!a.empty() && a.back() == ' ') a.pop_back();
+  std::replace(a.begin(), a.end(), '_', ' ');
+  return a;
+}
+
+// Plain keys first in byte order, then empty and blank-led ones, then
+// untagged songs.
+int FloorGroup(const std::string& k) {
+  if (k.compare(0, 6, "No ID3") == 0) return 2;
+  return k.empty() || k[0] == ' ' ? 1 : 0;
+}
+
+void BM_SortFloor(benchmark::State& state) {
+  std::vector<std::pair<std::string, uint16_t>> keys;
   for (auto _ : state) {
-    state.PauseTiming();
-    keys = gArtistKeys;
-    state.ResumeTiming();
-    std::sort(keys.begin(), keys.end(), SortKeyLess);
+    keys.clear();
+    for (size_t n = 0; n < gUnsorted.size(); ++n) keys.emplace_back(FloorArtist(gUnsorted[n]), uint16_t(n + 1));
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+      const int ga = FloorGroup(a.first), gb = FloorGroup(b.first);
+      if (ga != gb) return ga < gb;
+      return ga == 0 && a.first < b.first;
+    });
     benchmark::DoNotOptimize(keys.data());
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gArtistKeys.size()));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gUnsorted.size()));
 }
 
-// ---- Loading a database --------------------------------------------------------------
+// ---- Other tag readers on the same files ------------------------------------------------
 
-void BM_DbLoadFile(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    SongStoreClear();
-    NoWaiting();
-    state.ResumeTiming();
-    DbLoadFile(kDatabase);
+void BM_TagLib(benchmark::State& state) {
+  const Layout& l = gLayouts[0];
+  size_t read = 0;
+  for (auto _ : state) read = TagLibReadAll(l.hostPaths);
+  Require(read == l.hostPaths.size(), "TagLib did not read every file");
+  state.SetItemsProcessed(int64_t(state.iterations()) * l.files);
+}
+
+// mutagen's figure in ms: bench/mutagen_read.py times its own repetitions.
+Figure MutagenFigure() {
+  const fs::path list = gDrive / "files.txt";
+  {
+    std::ofstream out(list);
+    for (const std::string& p : gLayouts[0].hostPaths) out << p << "\n";
   }
-  Require(TotalSongs == kSongStoreCapacity, "database load lost songs");
-  state.SetItemsProcessed(int64_t(state.iterations()) * TotalSongs);
+  // The system's python, where Debian's python3-mutagen is, before any other.
+  const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const std::string command = std::string(python) + " '" + VELK_BENCH_DIR "/mutagen_read.py' '" + list.string() +
+                              "' " + std::to_string(kRepetitions);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::vector<double> times;
+  double seconds = 0;
+  while (std::fscanf(pipe, "%lf", &seconds) == 1) times.push_back(seconds * 1000);
+  const int status = pclose(pipe);
+  if (status != 0 || times.size() != size_t(kRepetitions)) return {};
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], times.front(), times.back()};
 }
 
-void BM_DbReadWholeFloor(benchmark::State& state) {
-  std::vector<char> buffer;
-  for (auto _ : state) {
-    const DosHandle h = DosOpen(Settings.DatabaseDir + kDatabase, kOpenRead);
-    const int32_t size = DosFileSize(h);
-    buffer.resize(size_t(size));
-    const int32_t got = DosRead(h, buffer.data(), uint32_t(size));
-    DosClose(h);
-    benchmark::DoNotOptimize(got);
-    benchmark::DoNotOptimize(buffer.data());
+// ---- velk's memory ---------------------------------------------------------------------
+
+constexpr char kMemoryMenu[] =
+    "[Start Menu]\r\n"
+    "Disp1=Artist\r\nData1=100\r\n"
+    "Disp2=Album\r\nData2=101\r\n"
+    "Disp3=Title\r\nData3=102\r\n"
+    "Disp4=Path\r\nData4=103\r\n"
+    "Disp5=Memory\r\nData5=SHELL C:\\MEM\r\n"
+    "Disp6=Quit\r\nData6=Quit\r\n";
+
+// C:\MEM: writes the resident memory of the velk that runs it (its nearest
+// ancestor named velk) into hwm.txt beside itself.
+constexpr char kMemoryProgram[] =
+    "#!/bin/sh\n"
+    "p=$PPID\n"
+    "while [ \"$p\" -gt 1 ] && [ \"$(cat /proc/$p/comm)\" != velk ]; do\n"
+    "  p=$(cut -d' ' -f4 /proc/$p/stat)\n"
+    "done\n"
+    "grep -E '^Vm(HWM|RSS):' /proc/$p/status > \"$(dirname \"$0\")/hwm.txt\"\n";
+
+struct VelkMemory {
+  double peakMb = 0;   // VmHWM
+  double nowMb = 0;    // VmRSS
+  bool ok = false;
+};
+
+// Runs velk in a jukebox folder of its own with the full database loaded at
+// start and the keys `keys`, which end on the Memory entry; its memory as
+// C:\MEM found it.
+VelkMemory RunVelk(const std::string& keys) {
+  const fs::path juke = gDrive / "JUKEBOX";
+  fs::remove_all(juke);
+  fs::create_directories(juke / "DB");
+  fs::copy_file(gDrive / "velklcd.cfg", juke / "velklcd.cfg");
+  fs::copy_file(gDrive / "DB" / kDatabase, juke / "DB" / kDatabase);
+  WriteFile(juke / "velkmenu.cfg", kMemoryMenu);
+  WriteFile(juke / "VELK.CFG", "[Player Settings]\r\nPlaylistDir=C:\\\r\nDatabaseDir=C:\\DB\\\r\n");
+  WriteFile(juke / "velk.ini", std::string("1.49b2\r\n") + kDatabase + "\r\n0\r\n0\r\n0\r\n");
+  WriteFile(juke / "MEM", kMemoryProgram);
+  fs::permissions(juke / "MEM", fs::perms::owner_all);
+  WriteFile(juke / "keys", keys);
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "VELK_", 5) != 0 && std::strncmp(*e, "COMSPEC=", 8) != 0) env.push_back(*e);
+  env.push_back("VELK_CLOCK=virtual");
+  env.push_back("VELK_KEYS=" + (juke / "keys").string());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string binary = VELK_PROGRAM;
+  char* argv[] = {binary.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (juke / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (juke / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, juke.c_str());
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  VelkMemory m;
+  if (rc != 0) return m;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  state.counters["bytes"] = double(buffer.size());
-}
-
-// ---- Scanning ------------------------------------------------------------------------
-
-void BM_ScanAddFolder(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    NoWaiting();
-    state.ResumeTiming();
-    ScanLibrary();
+  std::ifstream in(juke / "hwm.txt");
+  std::string word;
+  double kb = 0;
+  int seen = 0;
+  while (in >> word >> kb) {
+    if (word == "VmHWM:") m.peakMb = kb / 1024, ++seen;
+    if (word == "VmRSS:") m.nowMb = kb / 1024, ++seen;
+    in >> word;   // "kB"
   }
-  Require(TotalSongs == kSongStoreCapacity, "scan lost songs");
-  state.SetItemsProcessed(int64_t(state.iterations()) * TotalSongs);
+  m.ok = seen == 2;
+  return m;
 }
 
-void BM_ScanOpenReadFloor(benchmark::State& state) {
-  uint8_t buffer[4096];
-  for (auto _ : state) {
-    for (const LibraryFile& f : gFiles) {
-      const DosHandle h = DosOpen(f.path, kOpenRead);
-      if (f.window.offset < 0)
-        DosSeek(h, f.window.offset, kSeekEnd);
-      const int32_t got = DosRead(h, buffer, f.window.length);
-      DosClose(h);
-      benchmark::DoNotOptimize(got);
+// ---- The runs -----------------------------------------------------------------------
+
+void TwoLayouts(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+}
+void FolderSizes(benchmark::internal::Benchmark* b) {
+  for (const int size : kFolderSizes) b->Arg(size);
+  b->Unit(benchmark::kMillisecond)->Apply(Repeated);
+}
+
+BENCHMARK(BM_Scan)->Apply(TwoLayouts);
+BENCHMARK(BM_ScanFloor)->Apply(TwoLayouts);
+BENCHMARK(BM_PlaylistLoad)->Apply(TwoLayouts);
+BENCHMARK(BM_PlaylistFloor)->Apply(TwoLayouts);
+BENCHMARK(BM_Scan)->Name("BM_ScanFolderSize")->Apply(FolderSizes);
+BENCHMARK(BM_ScanFloor)->Name("BM_ScanFloorFolderSize")->Apply(FolderSizes);
+BENCHMARK(BM_PlaylistLoad)->Name("BM_PlaylistLoadFolderSize")->Apply(FolderSizes);
+BENCHMARK(BM_PlaylistFloor)->Name("BM_PlaylistFloorFolderSize")->Apply(FolderSizes);
+BENCHMARK(BM_DbLoad)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+BENCHMARK(BM_DbFloor)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+BENCHMARK(BM_SortFloor)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+
+// Per file for the scan, per line for the .m3u load, in each folder size;
+// the last row gives the largest figure over the smallest (1.0: flat).
+void PrintFolderSizes(const FigureReporter& r) {
+  std::printf("\n%-22s %16s %16s %16s %16s\n", "files in the folder", "scan (us/file)", "floor (us/file)",
+              ".m3u (us/line)", "floor (us/line)");
+  double least[4] = {1e300, 1e300, 1e300, 1e300}, greatest[4] = {0, 0, 0, 0};
+  for (const int size : kFolderSizes) {
+    const std::string arg = "/" + std::to_string(size);
+    const Figure figures[4] = {r.Get("BM_ScanFolderSize" + arg), r.Get("BM_ScanFloorFolderSize" + arg),
+                               r.Get("BM_PlaylistLoadFolderSize" + arg), r.Get("BM_PlaylistFloorFolderSize" + arg)};
+    if (!figures[0].Valid()) return;
+    // Our scan stops at a full store; the floor reads every file.
+    const double per[4] = {1000 / double(std::min(size, kSongs)), 1000 / double(size), 1000.0 / kPlaylistSongs,
+                           1000.0 / kPlaylistSongs};
+    double value[4];
+    for (int c = 0; c < 4; ++c) {
+      value[c] = figures[c].median * per[c];
+      least[c] = std::min(least[c], value[c]);
+      greatest[c] = std::max(greatest[c], value[c]);
     }
-    benchmark::DoNotOptimize(buffer);
+    std::printf("%-22d %16.2f %16.2f %16.2f %16.2f\n", size, value[0], value[1], value[2], value[3]);
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gFiles.size()));
+  std::printf("%-22s %15.1fx %15.1fx %15.1fx %15.1fx\n", "largest / smallest", greatest[0] / least[0],
+              greatest[1] / least[1], greatest[2] / least[2], greatest[3] / least[3]);
 }
 
-// ---- Loading a playlist ----------------------------------------------------------------
-
-void BM_PlaylistLoadFile(benchmark::State& state) {
-  uint16_t n = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    PlaylistClear();
-    state.ResumeTiming();
-    n = PlaylistLoadFile(kPlaylist);
+void PrintAnchor(const char* who, const Figure& theirs, const Figure& ours) {
+  if (!theirs.Valid()) {
+    std::printf("%-10s not installed (or left out of this run)\n", who);
+    return;
   }
-  Require(n == kPlaylistSongs, "playlist load lost songs");
-  state.counters["songs"] = n;
+  const Ratio r = RatioOf(theirs, ours);
+  std::printf("%-10s %8.2f us a file, our scan %.2f us a file: ours %.2f ±%.2fx faster\n", who,
+              theirs.median * 1000 / kSongs, ours.median * 1000 / kSongs, r.value, r.spread);
 }
-
-void BM_SongPathsFloor(benchmark::State& state) {
-  for (auto _ : state)
-    for (uint16_t n = 1; n <= TotalSongs; ++n) benchmark::DoNotOptimize(SongStoreGetPath(n));
-  state.SetItemsProcessed(int64_t(state.iterations()) * TotalSongs);
-}
-
-// Each operation beside its floor. The scan leaves the store as the
-// database load does (the same songs in the same order), so the order of
-// the runs does not matter; the sort runs last, as it reorders the store.
-BENCHMARK(BM_DbLoadFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DbReadWholeFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanAddFolder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanOpenReadFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlaylistLoadFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SongPathsFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByArtist)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortKeysFloor)->Unit(benchmark::kMillisecond);
-
-struct Pair {
-  const char* what;
-  const char* operation;
-  const char* floor;
-  double limit;
-};
-const Pair kPairs[] = {
-    {"sort by artist", "BM_SortByArtist", "BM_SortKeysFloor", 5},
-    {"load 14,800-song .m3d", "BM_DbLoadFile", "BM_DbReadWholeFloor", 3},
-    {"scan the library", "BM_ScanAddFolder", "BM_ScanOpenReadFloor", 3},
-    {"load 300-song .m3u", "BM_PlaylistLoadFile", "BM_SongPathsFloor", 3},
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  gBaselineRss = ResidentBytes();
   BenchPc pc;
-  Prepare(pc.Folder());
-  RatioReporter reporter;
+  gDrive = pc.Folder();
+  Prepare();
+  if (TagLibInstalled()) BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+  FigureReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  bool allMet = true;
-  std::printf("\n%-24s %12s %12s %8s %8s\n", "operation", "time (ms)", "floor (ms)", "ratio", "limit");
-  for (const Pair& p : kPairs) {
-    const double op = reporter.Time(p.operation);
-    const double floor = reporter.Time(p.floor);
-    if (op <= 0 || floor <= 0) continue;
-    const double ratio = op / floor;
-    const bool met = ratio <= p.limit;
-    allMet = allMet && met;
-    std::printf("%-24s %12.3f %12.3f %8.2f %7.0fx %s\n", p.what, op, floor, ratio, p.limit,
-                met ? "ok" : "MISSED");
+  const std::vector<Goal> goals = {
+      {"scan, tree of 150 folders", "BM_Scan/0", "BM_ScanFloor/0", 2},
+      {"scan, one folder of 14,800", "BM_Scan/1", "BM_ScanFloor/1", 2},
+      {"load 300-song .m3u, tree", "BM_PlaylistLoad/0", "BM_PlaylistFloor/0", 3},
+      {"load 300-song .m3u, one folder", "BM_PlaylistLoad/1", "BM_PlaylistFloor/1", 3},
+      {"load 14,800-song .m3d", "BM_DbLoad", "BM_DbFloor", 3},
+      {"sort by artist", "BM_Sort", "BM_SortFloor", 3},
+  };
+  bool met = ReportGoals(reporter, goals, "ms");
+  PrintFolderSizes(reporter);
+
+  std::printf("\n");
+  const Figure ourScan = reporter.Get("BM_Scan/0");
+  PrintAnchor("TagLib", reporter.Get("BM_TagLib"), ourScan);
+  PrintAnchor("mutagen", MutagenFigure(), ourScan);
+
+  // velk at the start menu with the full store, then after each sort kind.
+  const VelkMemory start = RunVelk("2222\n");
+  const VelkMemory sorted = RunVelk("\n2\n22\n222\n2222\n");
+  if (!start.ok || !sorted.ok) {
+    std::printf("velk's memory: not measured (velk did not run C:\\MEM)\n");
+    met = false;
+  } else {
+    const bool memoryMet = sorted.peakMb < kMemoryGoalMb;
+    std::printf("velk's memory with a full store: %.1f MB at the start menu (peak %.1f MB); after sorting by "
+                "artist, album, title and path %.1f MB, peak %.1f MB (goal under %.0f MB) %s\n",
+                start.nowMb, start.peakMb, sorted.nowMb, sorted.peakMb, kMemoryGoalMb,
+                memoryMet ? "met" : "MISSED");
+    met = met && memoryMet;
   }
-  const double mb = double(gFullStoreRss) / (1024.0 * 1024.0);
-  std::printf("resident memory with a full store: %.1f MB (limit 16 MB) %s; before the PC started: %.1f MB\n", mb,
-              mb <= 16 ? "ok" : "MISSED", double(gBaselineRss) / (1024.0 * 1024.0));
   benchmark::Shutdown();
-  return allMet && mb <= 16 ? 0 : 2;
+  return met ? 0 : 2;
 }

@@ -23,18 +23,6 @@ bool gDirty = false;
 
 uint8_t* Slot(uint16_t s) { return SongPageBytes() + uint32_t(s - 1) * kSongSlotBytes; }
 
-std::string SlotText(uint16_t s) {
-  const uint8_t* p = Slot(s);
-  return std::string(reinterpret_cast<const char*>(p + 1), p[0] > kSongRecordLength ? kSongRecordLength : p[0]);
-}
-
-void SetSlot(uint16_t s, const std::string& text) {
-  uint8_t* p = Slot(s);
-  const size_t n = text.size() < kSongRecordLength ? text.size() : kSongRecordLength;
-  p[0] = uint8_t(n);
-  std::memcpy(p + 1, text.data(), n);
-}
-
 // Slot s holding the 200 characters of `record`, cut or padded with blanks.
 void SetSlot200(uint16_t s, std::string_view record) {
   uint8_t* p = Slot(s);
@@ -248,24 +236,25 @@ void SongPageReset() {
   SongPageEmpty();
 }
 
-bool SongStoreReadPages(std::vector<std::string>& slots, bool forPath) {
-  slots.clear();
+bool SongStoreReadPages(std::vector<uint8_t>& images, bool forPath) {
   const uint16_t pages = uint16_t((TotalSongs + kSongsPerPage - 1) / kSongsPerPage);
-  slots.reserve(size_t(pages) * kSongsPerPage);
+  images.assign(size_t(pages) * kSongPageBytes, 0);
   for (uint16_t q = 0; q < pages; ++q) {
-    std::string first;
-    if (!ReadSong(uint16_t(q * kSongsPerPage + 1), forPath ? "getsongpath" : "getsonginfo", !forPath, first))
+    std::string_view first;
+    if (!ReadSongView(uint16_t(q * kSongsPerPage + 1), forPath ? "getsongpath" : "getsonginfo", !forPath, first))
       return false;
-    for (uint16_t s = 1; s <= kSongsPerPage; ++s) slots.push_back(SlotText(s));
+    uint8_t* image = images.data() + size_t(q) * kSongPageBytes;
+    std::memcpy(image, SongPageBytes(), kSongPageBytes);
+    for (uint32_t s = 0; s < kSongsPerPage; ++s)
+      if (image[s * kSongSlotBytes] > kSongRecordLength) image[s * kSongSlotBytes] = uint8_t(kSongRecordLength);
   }
   return true;
 }
 
-void SongStoreWritePages(const std::vector<std::string>& slots) {
-  SongPageBytes();
-  const uint16_t pages = uint16_t(slots.size() / kSongsPerPage);
+void SongStoreWritePages(const uint8_t* images, uint16_t pages) {
+  uint8_t* page = SongPageBytes();
   for (uint16_t q = 0; q < pages; ++q) {
-    for (uint16_t s = 1; s <= kSongsPerPage; ++s) SetSlot(s, slots[size_t(q) * kSongsPerPage + s - 1]);
+    std::memcpy(page, images + size_t(q) * kSongPageBytes, kSongPageBytes);
     gDirty = false;
     if (SongStoreMovePage(uint16_t(q + 1))) {
       gHeldPage = uint16_t(q + 1);

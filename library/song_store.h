@@ -80,10 +80,11 @@ void SongPageEmpty();
 // Start-up: the buffer taken and emptied.
 void SongPageReset();
 
-// For the sort: the slot texts of pages 1 to the page of song TotalSongs
-// (200 a page), read through the buffer. On a failed read the console line of
-// SongStoreGetPath (`forPath`) or SongStoreGetInfo is written and the result
-// is false.
-bool SongStoreReadPages(std::vector<std::string>& slots, bool forPath);
-// Writes the slot texts back as pages 1, 2, ... (a whole number of pages).
-void SongStoreWritePages(const std::vector<std::string>& slots);
+// For the sort: the images of pages 1 to the page of song TotalSongs, back
+// to back (kSongPageBytes each), read through the buffer into `images`
+// (resized to fit); every length byte is at most 200. On a failed read the
+// console line of SongStoreGetPath (`forPath`) or SongStoreGetInfo is written
+// and the result is false.
+bool SongStoreReadPages(std::vector<uint8_t>& images, bool forPath);
+// Writes `pages` page images, back to back in `images`, as pages 1, 2, ...
+void SongStoreWritePages(const uint8_t* images, uint16_t pages);

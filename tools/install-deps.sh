@@ -2,7 +2,8 @@
 # Installs what the build needs when it is missing and apt-get can do it:
 #   install-deps.sh          cmake, g++, make, GoogleTest (the build and the tests)
 #   install-deps.sh fuzz     clang with the libFuzzer runtime (the fuzz targets)
-#   install-deps.sh bench    Google Benchmark (the benchmarks)
+#   install-deps.sh bench    Google Benchmark (the benchmarks), TagLib and mutagen
+#                            (the tag readers other players use, timed beside ours)
 # Without apt-get (or the right to use it) it says what to install; for the
 # optional parts it then only warns.
 what=${1:-build}
@@ -21,6 +22,11 @@ case $what in
     ;;
   bench)
     [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev"
+    [ -f /usr/include/taglib/fileref.h ] || missing="$missing libtag1-dev"
+    # Debian's python3-mutagen serves the system's python, which the benchmark uses.
+    python=/usr/bin/python3
+    [ -x "$python" ] || python=python3
+    "$python" -c "import mutagen" >/dev/null 2>&1 || missing="$missing python3-mutagen"
     ;;
 esac
 [ -z "$missing" ] && exit 0

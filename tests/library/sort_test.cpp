@@ -252,4 +252,21 @@ TEST_F(SortTest, SameRecordsAsSortingSongBySongInTheStore) {
   }
 }
 
+// Cleaning turns "_" into blanks, so such keys are not the record's bytes:
+// they sort by their cleaned form all the same.
+TEST_F(SortTest, KeysWithUnderscoresSortByTheirCleanedForm) {
+  for (uint8_t kind = 1; kind <= 3; ++kind) {
+    std::vector<Song> songs = MixedSongs(300, 40u + kind);
+    for (size_t k = 0; k < songs.size(); k += 2)
+      for (char& c : songs[k].info)
+        if (c == 'l' || c == 'T' || c == 'O') c = '_';
+    Load(songs);
+    StoreSort(kind, 1, TotalSongs);
+    const std::vector<std::string> expected = Slots();
+    Load(songs);
+    SongStoreSort(kind);
+    EXPECT_EQ(Slots(), expected) << "kind " << int(kind);
+  }
+}
+
 }  // namespace
