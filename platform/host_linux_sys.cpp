@@ -1,0 +1,235 @@
+// Linux system calls of the host back ends, each wrapped once, with the fault
+// table that tests arm.
+#include "platform/host_sys.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int gErrno = 0;
+const char* gCall = "";
+
+struct Fault {
+  int error = 0;
+  uint32_t times = 0;
+  uint32_t skip = 0;
+};
+std::array<Fault, size_t(SysCall::kCount)> gFaults;
+
+// Whether an armed fault takes this call; sets errno as the call would.
+bool Injected(SysCall call) {
+  Fault& f = gFaults[size_t(call)];
+  if (f.times == 0) return false;
+  if (f.skip > 0) {
+    --f.skip;
+    return false;
+  }
+  --f.times;
+  errno = f.error;
+  return true;
+}
+
+// Remembers the failing call; returns false (or -1 through the callers).
+bool Failed(const char* call) {
+  gErrno = errno;
+  gCall = call;
+  return false;
+}
+
+}  // namespace
+
+int SysLastErrno() { return gErrno; }
+
+std::string SysLastErrorText() { return std::string(gCall) + ": " + std::strerror(gErrno); }
+
+void SysFailNext(SysCall call, int error, uint32_t times, uint32_t skip) {
+  gFaults[size_t(call)] = Fault{error, times, skip};
+}
+
+void SysClearFaults() { gFaults.fill(Fault{}); }
+
+int SysOpenAt(int dirFd, const char* path, int flags, mode_t mode) {
+  if (Injected(SysCall::kOpen)) return Failed("open"), -1;
+  int fd;
+  do {
+    fd = openat(dirFd, path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Failed("open");
+  return fd;
+}
+
+bool SysClose(int fd) {
+  // Not retried on EINTR: on Linux the descriptor is gone anyway.
+  if (Injected(SysCall::kClose)) {
+    close(fd);
+    return Failed("close");
+  }
+  return close(fd) == 0 || Failed("close");
+}
+
+long SysRead(int fd, void* buf, size_t n) {
+  if (Injected(SysCall::kRead)) return Failed("read"), -1;
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = read(fd, static_cast<char*>(buf) + done, n - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Failed("read"), -1;
+    }
+    if (got == 0) break;
+    done += size_t(got);
+  }
+  return long(done);
+}
+
+long SysPread(int fd, void* buf, size_t n, int64_t offset) {
+  if (Injected(SysCall::kRead)) return Failed("pread"), -1;
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(fd, static_cast<char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Failed("pread"), -1;
+    }
+    if (got == 0) break;
+    done += size_t(got);
+  }
+  return long(done);
+}
+
+long SysWrite(int fd, const void* buf, size_t n) {
+  if (Injected(SysCall::kWrite)) return Failed("write"), -1;
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t put = write(fd, static_cast<const char*>(buf) + done, n - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return Failed("write"), -1;
+    }
+    done += size_t(put);
+  }
+  return long(done);
+}
+
+long SysPwrite(int fd, const void* buf, size_t n, int64_t offset) {
+  if (Injected(SysCall::kWrite)) return Failed("pwrite"), -1;
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t put = pwrite(fd, static_cast<const char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return Failed("pwrite"), -1;
+    }
+    done += size_t(put);
+  }
+  return long(done);
+}
+
+int64_t SysLseek(int fd, int64_t offset, int whence) {
+  const off_t pos = lseek(fd, off_t(offset), whence);
+  if (pos < 0) return Failed("lseek"), -1;
+  return int64_t(pos);
+}
+
+bool SysFstat(int fd, struct stat& st) { return fstat(fd, &st) == 0 || Failed("fstat"); }
+
+bool SysFstatAt(int dirFd, const char* path, struct stat& st, int flags) {
+  return fstatat(dirFd, path, &st, flags) == 0 || Failed("fstatat");
+}
+
+bool SysFtruncate(int fd, int64_t length) {
+  int rc;
+  do {
+    rc = ftruncate(fd, off_t(length));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 || Failed("ftruncate");
+}
+
+bool SysFsync(int fd) {
+  if (Injected(SysCall::kFsync)) return Failed("fsync");
+  return fsync(fd) == 0 || Failed("fsync");
+}
+
+bool SysRenameAt(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  if (Injected(SysCall::kRename)) return Failed("rename");
+  return renameat2(fromDir, from, toDir, to, flags) == 0 || Failed("rename");
+}
+
+bool SysUnlinkAt(int dirFd, const char* path, int flags) {
+  if (Injected(SysCall::kUnlink)) return Failed("unlink");
+  return unlinkat(dirFd, path, flags) == 0 || Failed("unlink");
+}
+
+bool SysMkdirAt(int dirFd, const char* path, mode_t mode) {
+  return mkdirat(dirFd, path, mode) == 0 || Failed("mkdir");
+}
+
+bool SysAccess(const char* path, int mode) { return access(path, mode) == 0 || Failed("access"); }
+
+bool SysRealPath(const char* path, std::string& real) {
+  char* resolved = realpath(path, nullptr);
+  if (resolved == nullptr) return Failed("realpath");
+  real = resolved;
+  std::free(resolved);
+  return true;
+}
+
+bool SysReadLink(const char* path, std::string& target) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink(path, buf, sizeof buf);
+  if (n < 0) return Failed("readlink");
+  target.assign(buf, size_t(n));
+  return true;
+}
+
+bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries) {
+  entries.clear();
+  // fdopendir takes the descriptor it is given: it reads a duplicate, so
+  // the caller's stays open.
+  const int own = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return Failed("fcntl");
+  DIR* dir = fdopendir(own);
+  if (dir == nullptr) {
+    Failed("fdopendir");
+    close(own);
+    return false;
+  }
+  rewinddir(dir);
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    const char* n = entry->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    entries.push_back(SysDirEntry{n, entry->d_type});
+  }
+  const int readError = errno;
+  closedir(dir);
+  if (readError != 0) {
+    errno = readError;
+    return Failed("readdir");
+  }
+  return true;
+}
+
+bool SysClockGetTime(int clock, int64_t& ns) {
+  struct timespec ts;
+  if (clock_gettime(clockid_t(clock), &ts) != 0) return Failed("clock_gettime");
+  ns = int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  return true;
+}
+
+bool SysLocalTime(int64_t sec, struct tm& parts) {
+  const time_t when = time_t(sec);
+  return localtime_r(&when, &parts) != nullptr || Failed("localtime_r");
+}
