@@ -3,6 +3,8 @@
 #include "platform/host_sys.h"
 
 #include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <time.h>
@@ -220,6 +222,29 @@ bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries) {
     return Failed("readdir");
   }
   return true;
+}
+
+int SysSpawn(pid_t& pid, const char* path, const void* actions, const void* attr, char* const argv[],
+             char* const envp[]) {
+  const int rc = posix_spawn(&pid, path, static_cast<const posix_spawn_file_actions_t*>(actions),
+                             static_cast<const posix_spawnattr_t*>(attr), argv, envp);
+  if (rc != 0) {
+    errno = rc;
+    Failed("posix_spawn");
+  }
+  return rc;
+}
+
+pid_t SysWaitPid(pid_t pid, int& status, int options) {
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, options);
+    if (done >= 0) return done;
+    if (errno != EINTR) return Failed("waitpid"), -1;
+  }
+}
+
+bool SysSigAction(int sig, const struct sigaction* action, struct sigaction* old) {
+  return sigaction(sig, action, old) == 0 || Failed("sigaction");
 }
 
 bool SysClockGetTime(int clock, int64_t& ns) {

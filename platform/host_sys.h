@@ -9,6 +9,7 @@
 // the failure paths above are run without a broken disk.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -63,6 +64,14 @@ struct SysDirEntry {
 // The entries of the open folder `dirFd`, without "." and ".."; the
 // descriptor stays open and is read from its start.
 bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries);
+
+// ---- Processes and signals ---------------------------------------------------------------
+// posix_spawn; 0 or the error number it returned.
+int SysSpawn(pid_t& pid, const char* path, const void* actions, const void* attr, char* const argv[],
+             char* const envp[]);
+// waitpid, retried on EINTR; the pid or -1.
+pid_t SysWaitPid(pid_t pid, int& status, int options);
+bool SysSigAction(int sig, const struct sigaction* action, struct sigaction* old);
 
 // ---- Time ----------------------------------------------------------------------------
 bool SysClockGetTime(int clock, int64_t& ns);

@@ -90,7 +90,7 @@ TEST_F(DatabaseTest, WriteLaysOutRecordZeroThenEverySong) {
   EXPECT_EQ(file.substr(200, 200), std::string(100, 'p') + std::string(99, 'i') + " ");
   for (int n : {1, 200, 250})
     EXPECT_EQ(file.substr(200u * (n + 1), 200), SongRecordMake(PathOf("ROCK", n), InfoOf("ROCK", n))) << n;
-  EXPECT_FALSE(DosFileExists("C:\\DB\\VELKDB.$$$"));
+  EXPECT_FALSE(DosFileExists("C:\\DB\\" + DosTempName()));
 }
 
 TEST_F(DatabaseTest, TheNumberOfSongsIsWholeRecordsLessRecordZero) {
@@ -189,7 +189,7 @@ TEST_F(DatabaseTest, AnEmptyDatabaseIsNeverWritten) {
 TEST_F(DatabaseTest, AFileThatCannotBeCreatedLeavesTheOldOne) {
   const std::string old = DbBytes("OLD", 4);
   WriteDb("KEEP.m3d", old);
-  ASSERT_TRUE(DosMkDir("C:\\DB\\VELKDB.$$$"));   // the temporary file cannot be made
+  ASSERT_TRUE(DosMkDir("C:\\DB\\" + DosTempName()));   // the temporary file cannot be made
   AddSongs("NEW", 9);
   pc.Keys("\n");
   EXPECT_FALSE(DbWriteFile("KEEP.m3d"));
@@ -213,7 +213,7 @@ TEST_F(DatabaseTest, AFileThatCannotBeReplacedStaysAsItWas) {
   pc.Keys("\n");
   EXPECT_FALSE(DbWriteFile("KEEP.m3d"));
   EXPECT_EQ(ReadDos("C:\\DB\\KEEP.m3d"), old);
-  EXPECT_FALSE(DosFileExists("C:\\DB\\VELKDB.$$$"));
+  EXPECT_FALSE(DosFileExists("C:\\DB\\" + DosTempName()));
 }
 
 TEST_F(DatabaseTest, SaveAsOffersTheNameBeforeItsDot) {
