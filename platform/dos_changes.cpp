@@ -89,8 +89,28 @@ bool DosReplaceFile(std::string_view temp, std::string_view target) {
   // the old target or the whole new file.
   const int fd = HostFsOpenAt(a.dirFd, a.hostName, HostOpenHow::kRead);
   if (fd < 0) return Refuse(kDosWriteFault);
-  const bool synced = HostFsSync(fd);
-  const bool closed = HostFsClose(fd);
-  if (!synced || !closed) return Refuse(kDosWriteFault);
-  return Changed(HostFsRenameAt(a.dirFd, a.hostName, b.dirFd, dest), a.folder.host, b.folder.host);
+  // The file stays open until it is checked in its new place, so that its
+  // inode cannot be given to another file meanwhile.
+  HostFileInfo mine;
+  const bool synced = HostFsFstat(fd, mine) && mine.isRegular && HostFsSync(fd);
+  if (!synced) {
+    HostFsClose(fd);
+    return Refuse(kDosWriteFault);
+  }
+  if (!HostFsRenameAt(a.dirFd, a.hostName, b.dirFd, dest)) {
+    HostFsClose(fd);
+    return Changed(false, a.folder.host, b.folder.host);
+  }
+  // The name may have been swapped for something else between the check
+  // and the rename: what now stands in the target's place must be the file
+  // that was written, and a link put there instead is taken away again.
+  HostFileInfo placed;
+  const bool there = HostFsLstatAt(b.dirFd, dest, placed);
+  HostFsClose(fd);   // only read from: its close loses nothing
+  if (!there || placed.isLink || placed.device != mine.device || placed.inode != mine.inode) {
+    if (there && placed.isLink) HostFsUnlinkAt(b.dirFd, dest);
+    Changed(true, a.folder.host, b.folder.host);
+    return Refuse(kDosWriteFault);
+  }
+  return Changed(true, a.folder.host, b.folder.host);
 }

@@ -18,6 +18,8 @@
 
 namespace {
 
+// System calls made (the clock and the local time are read without one).
+uint64_t gCalls = 0;
 int gErrno = 0;
 const char* gCall = "";
 
@@ -50,6 +52,8 @@ bool Failed(const char* call) {
 
 }  // namespace
 
+uint64_t SysCallsMade() { return gCalls; }
+
 int SysLastErrno() { return gErrno; }
 
 std::string SysLastErrorText() { return std::string(gCall) + ": " + std::strerror(gErrno); }
@@ -61,6 +65,7 @@ void SysFailNext(SysCall call, int error, uint32_t times, uint32_t skip) {
 void SysClearFaults() { gFaults.fill(Fault{}); }
 
 int SysOpenAt(int dirFd, const char* path, int flags, mode_t mode) {
+  ++gCalls;
   if (Injected(SysCall::kOpen)) return Failed("open"), -1;
   int fd;
   do {
@@ -71,6 +76,7 @@ int SysOpenAt(int dirFd, const char* path, int flags, mode_t mode) {
 }
 
 bool SysClose(int fd) {
+  ++gCalls;
   // Not retried on EINTR: on Linux the descriptor is gone anyway.
   if (Injected(SysCall::kClose)) {
     close(fd);
@@ -80,6 +86,7 @@ bool SysClose(int fd) {
 }
 
 long SysRead(int fd, void* buf, size_t n) {
+  ++gCalls;
   if (Injected(SysCall::kRead)) return Failed("read"), -1;
   size_t done = 0;
   while (done < n) {
@@ -95,6 +102,7 @@ long SysRead(int fd, void* buf, size_t n) {
 }
 
 long SysPread(int fd, void* buf, size_t n, int64_t offset) {
+  ++gCalls;
   if (Injected(SysCall::kRead)) return Failed("pread"), -1;
   size_t done = 0;
   while (done < n) {
@@ -110,6 +118,7 @@ long SysPread(int fd, void* buf, size_t n, int64_t offset) {
 }
 
 long SysWrite(int fd, const void* buf, size_t n) {
+  ++gCalls;
   if (Injected(SysCall::kWrite)) return Failed("write"), -1;
   size_t done = 0;
   while (done < n) {
@@ -124,6 +133,7 @@ long SysWrite(int fd, const void* buf, size_t n) {
 }
 
 long SysPwrite(int fd, const void* buf, size_t n, int64_t offset) {
+  ++gCalls;
   if (Injected(SysCall::kWrite)) return Failed("pwrite"), -1;
   size_t done = 0;
   while (done < n) {
@@ -138,18 +148,24 @@ long SysPwrite(int fd, const void* buf, size_t n, int64_t offset) {
 }
 
 int64_t SysLseek(int fd, int64_t offset, int whence) {
+  ++gCalls;
   const off_t pos = lseek(fd, off_t(offset), whence);
   if (pos < 0) return Failed("lseek"), -1;
   return int64_t(pos);
 }
 
-bool SysFstat(int fd, struct stat& st) { return fstat(fd, &st) == 0 || Failed("fstat"); }
+bool SysFstat(int fd, struct stat& st) {
+  ++gCalls;
+  return fstat(fd, &st) == 0 || Failed("fstat");
+}
 
 bool SysFstatAt(int dirFd, const char* path, struct stat& st, int flags) {
+  ++gCalls;
   return fstatat(dirFd, path, &st, flags) == 0 || Failed("fstatat");
 }
 
 bool SysFtruncate(int fd, int64_t length) {
+  ++gCalls;
   int rc;
   do {
     rc = ftruncate(fd, off_t(length));
@@ -158,27 +174,35 @@ bool SysFtruncate(int fd, int64_t length) {
 }
 
 bool SysFsync(int fd) {
+  ++gCalls;
   if (Injected(SysCall::kFsync)) return Failed("fsync");
   return fsync(fd) == 0 || Failed("fsync");
 }
 
 bool SysRenameAt(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  ++gCalls;
   if (Injected(SysCall::kRename)) return Failed("rename");
   return renameat2(fromDir, from, toDir, to, flags) == 0 || Failed("rename");
 }
 
 bool SysUnlinkAt(int dirFd, const char* path, int flags) {
+  ++gCalls;
   if (Injected(SysCall::kUnlink)) return Failed("unlink");
   return unlinkat(dirFd, path, flags) == 0 || Failed("unlink");
 }
 
 bool SysMkdirAt(int dirFd, const char* path, mode_t mode) {
+  ++gCalls;
   return mkdirat(dirFd, path, mode) == 0 || Failed("mkdir");
 }
 
-bool SysAccess(const char* path, int mode) { return access(path, mode) == 0 || Failed("access"); }
+bool SysAccess(const char* path, int mode) {
+  ++gCalls;
+  return access(path, mode) == 0 || Failed("access");
+}
 
 bool SysRealPath(const char* path, std::string& real) {
+  ++gCalls;
   char* resolved = realpath(path, nullptr);
   if (resolved == nullptr) return Failed("realpath");
   real = resolved;
@@ -187,6 +211,7 @@ bool SysRealPath(const char* path, std::string& real) {
 }
 
 bool SysReadLink(const char* path, std::string& target) {
+  ++gCalls;
   char buf[PATH_MAX];
   const ssize_t n = readlink(path, buf, sizeof buf);
   if (n < 0) return Failed("readlink");
@@ -195,6 +220,7 @@ bool SysReadLink(const char* path, std::string& target) {
 }
 
 bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries) {
+  ++gCalls;
   entries.clear();
   // fdopendir takes the descriptor it is given: it reads a duplicate, so
   // the caller's stays open.
@@ -226,6 +252,7 @@ bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries) {
 
 int SysSpawn(pid_t& pid, const char* path, const void* actions, const void* attr, char* const argv[],
              char* const envp[]) {
+  ++gCalls;
   const int rc = posix_spawn(&pid, path, static_cast<const posix_spawn_file_actions_t*>(actions),
                              static_cast<const posix_spawnattr_t*>(attr), argv, envp);
   if (rc != 0) {
@@ -236,6 +263,7 @@ int SysSpawn(pid_t& pid, const char* path, const void* actions, const void* attr
 }
 
 pid_t SysWaitPid(pid_t pid, int& status, int options) {
+  ++gCalls;
   for (;;) {
     const pid_t done = waitpid(pid, &status, options);
     if (done >= 0) return done;
@@ -244,6 +272,7 @@ pid_t SysWaitPid(pid_t pid, int& status, int options) {
 }
 
 bool SysSigAction(int sig, const struct sigaction* action, struct sigaction* old) {
+  ++gCalls;
   return sigaction(sig, action, old) == 0 || Failed("sigaction");
 }
 

@@ -23,6 +23,10 @@
 int SysLastErrno();
 std::string SysLastErrorText();
 
+// The wrapped calls made so far, failed ones included: tests compare what
+// an operation costs.
+uint64_t SysCallsMade();
+
 // ---- Fault injection (tests) --------------------------------------------------------
 enum class SysCall : uint8_t { kOpen, kRead, kWrite, kClose, kRename, kFsync, kUnlink, kCount };
 // The call `call` fails with `error` (an errno value) `times` times in a row,
