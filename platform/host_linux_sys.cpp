@@ -219,6 +219,44 @@ bool SysReadLink(const char* path, std::string& target) {
   return true;
 }
 
+int SysOpenNoFollow(const std::string& path, int flags, mode_t mode, mode_t kind) {
+  const int fd = SysOpenAt(AT_FDCWD, path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (!SysFstat(fd, st) || (st.st_mode & S_IFMT) != kind) {
+    if ((st.st_mode & S_IFMT) != kind) {
+      errno = EINVAL;
+      Failed("open");
+    }
+    close(fd);
+    return -1;
+  }
+  // Back to blocking reads and writes for a regular file or folder.
+  const int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+    Failed("fcntl");
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool SysReplaceWholeFile(const std::string& path, const std::string& data) {
+  const std::string fresh = path + "." + std::to_string(getpid()) + ".new";
+  SysUnlinkAt(AT_FDCWD, fresh.c_str(), 0);
+  const int fd = SysOpenAt(AT_FDCWD, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  const bool written = SysWrite(fd, data.data(), data.size()) == long(data.size()) && SysFsync(fd);
+  const bool closed = SysClose(fd);
+  if (!written || !closed || !SysRenameAt(AT_FDCWD, fresh.c_str(), AT_FDCWD, path.c_str())) {
+    const int e = gErrno;
+    unlinkat(AT_FDCWD, fresh.c_str(), 0);
+    gErrno = e;
+    return false;
+  }
+  return true;
+}
+
 bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries) {
   ++gCalls;
   entries.clear();

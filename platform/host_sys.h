@@ -59,6 +59,16 @@ bool SysAccess(const char* path, int mode);
 bool SysRealPath(const char* path, std::string& real);
 bool SysReadLink(const char* path, std::string& target);
 
+// Safe opens for the host back ends' own files (dumps, the shared machine
+// file): the last part of `path` is never followed as a link (O_NOFOLLOW),
+// and `kind` (S_IFREG, S_IFDIR) is checked on the opened descriptor, so a
+// pipe or device put in its place is refused too. -1 on failure.
+int SysOpenNoFollow(const std::string& path, int flags, mode_t mode = 0666, mode_t kind = S_IFREG);
+// Replaces `path` with `data` whole: a fresh file of this process
+// ("<path>.<pid>.new", O_EXCL, a leftover removed first) written, synced
+// and renamed over it. The old file stays when anything fails.
+bool SysReplaceWholeFile(const std::string& path, const std::string& data);
+
 // One entry of a folder listing; `type` is the dirent d_type (DT_UNKNOWN
 // when the file system does not tell).
 struct SysDirEntry {

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "config/front_end_state.h"
@@ -15,6 +16,7 @@
 #include "library/song_store.h"
 #include "library/xms.h"
 #include "platform/dos.h"
+#include "platform/host_sys.h"
 #include "tests/support/front_end_start.h"
 
 namespace {
@@ -286,6 +288,20 @@ TEST_F(DatabaseTest, LoadCommandExitLoadsNothing) {
   DbLoadCommand();
   EXPECT_EQ(TotalSongs, 0);
   EXPECT_EQ(FrontEndState.DatabaseName, "No Name");
+}
+
+TEST_F(DatabaseTest, AFailedCloseIsReportedAndTheOldFileStays) {
+  const std::string old = DbBytes("OLD", 4);
+  WriteDb("KEEP.m3d", old);
+  AddSongs("NEW", 9);
+  pc.Keys("\n");
+  // The close of the new file fails (its last bytes may not have reached the disk).
+  SysFailNext(SysCall::kClose, EIO);
+  EXPECT_FALSE(DbWriteFile("KEEP.m3d"));
+  SysClearFaults();
+  EXPECT_EQ(ReadDos("C:\\DB\\KEEP.m3d"), old);
+  EXPECT_FALSE(DosFileExists("C:\\DB\\" + DosTempName()));
+  EXPECT_NE(pc.DisplayLine(2).find("[OK]"), std::string::npos) << pc.DisplayLine(1) << "|" << pc.DisplayLine(2);
 }
 
 }  // namespace
