@@ -145,7 +145,10 @@ TEST_F(DosHostileTest, ATemporaryNameSwappedForALinkDuringSavesChangesNothingOut
   for (int round = 0; round < 400; ++round) {
     const bool ok = Save("C:\\", "C:\\DB.M3D", "database " + std::to_string(round));
     // Whatever the swaps did, the saved file is a plain file of the drive.
-    if (ok) ASSERT_FALSE(std::filesystem::is_symlink(c.HostPath("DB.M3D"))) << round;
+    if (ok && std::filesystem::is_symlink(c.HostPath("DB.M3D"))) {
+      ADD_FAILURE() << "a link in the saved file's place after round " << round;
+      break;
+    }
   }
   done = true;
   swapper.join();
