@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/host_sys.h"
@@ -47,16 +48,28 @@ bool Ok() {
   return true;
 }
 
+// Who this process is, asked once: file permissions are judged by it.
+struct Identity {
+  uid_t user = 0;
+  gid_t group = 0;
+  std::vector<gid_t> groups;
+  Identity() {
+    if (!SysIdentity(user, group, groups)) groups.clear();
+  }
+  bool InGroup(gid_t g) const {
+    return g == group || std::find(groups.begin(), groups.end(), g) != groups.end();
+  }
+};
+
 // Read-only as DOS shows it: no write bit at all, or none for this user by
 // the owner/group/other rule (root may write anything with a write bit).
 bool ReadOnlyFor(const struct stat& st) {
   const mode_t any = S_IWUSR | S_IWGRP | S_IWOTH;
   if ((st.st_mode & any) == 0) return true;
-  static const uid_t user = geteuid();
-  static const gid_t group = getegid();
-  if (user == 0) return false;
-  if (st.st_uid == user) return (st.st_mode & S_IWUSR) == 0;
-  if (st.st_gid == group) return (st.st_mode & S_IWGRP) == 0;
+  static const Identity me;
+  if (me.user == 0) return false;
+  if (st.st_uid == me.user) return (st.st_mode & S_IWUSR) == 0;
+  if (me.InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) == 0;
   return (st.st_mode & S_IWOTH) == 0;
 }
 

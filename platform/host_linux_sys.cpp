@@ -288,6 +288,19 @@ bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries) {
   return true;
 }
 
+bool SysIdentity(uid_t& user, gid_t& group, std::vector<gid_t>& groups) {
+  ++gCalls;
+  user = geteuid();
+  group = getegid();
+  const int n = getgroups(0, nullptr);
+  if (n < 0) return Failed("getgroups");
+  groups.resize(size_t(n));
+  const int got = n == 0 ? 0 : getgroups(n, groups.data());
+  if (got < 0) return Failed("getgroups");
+  groups.resize(size_t(got));
+  return true;
+}
+
 int SysSpawn(pid_t& pid, const char* path, const void* actions, const void* attr, char* const argv[],
              char* const envp[]) {
   ++gCalls;

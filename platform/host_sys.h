@@ -80,6 +80,8 @@ struct SysDirEntry {
 bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries);
 
 // ---- Processes and signals ---------------------------------------------------------------
+// This process's effective user and group and its supplementary groups.
+bool SysIdentity(uid_t& user, gid_t& group, std::vector<gid_t>& groups);
 // posix_spawn; 0 or the error number it returned.
 int SysSpawn(pid_t& pid, const char* path, const void* actions, const void* attr, char* const argv[],
              char* const envp[]);
