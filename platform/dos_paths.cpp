@@ -39,7 +39,9 @@ bool WalkFoldersAfresh(uint8_t drive, const std::vector<std::string>& parts, siz
     if (!PresentEntry(way, -1, hostName, info, viaLink, false) || !info.isDir) return false;
     const std::string host = JoinHost(way.host, hostName);
     std::string real = JoinHost(way.reals.back(), hostName);
-    if (viaLink && !HostFsRealPath(host, real)) return false;
+    // A link's folder is named by where it really is (the identity checked
+    // with it); a later look finds the same folder or none.
+    if (viaLink && (!HostFsFollow(host, info, real) || !info.isDir || !InsideFolder(d.real, real))) return false;
     way.host = host;
     way.device = info.device;
     way.inode = info.inode;
@@ -114,8 +116,7 @@ bool PresentEntry(const FolderWay& way, int dirFd, const std::string& hostName, 
   if (!viaLink) return true;
   const Drive& d = gDrives.drive[way.drive];
   std::string real;
-  if (!HostFsRealPath(hostPath, real) || !InsideFolder(d.real, real)) return false;
-  if (!HostFsStat(hostPath, info)) return false;
+  if (!HostFsFollow(hostPath, info, real) || !InsideFolder(d.real, real)) return false;
   if (info.isDir) {
     for (const std::string& r : way.reals) {
       if (InsideFolder(real, r)) return false;
@@ -168,10 +169,13 @@ int OpenEntry(const Target& t, HostOpenHow how) {
     Fail(FromHostError(kDosAccessDenied));
     return -1;
   }
-  // The link may lead elsewhere by now: only the file it was checked to
-  // reach is used.
+  // The link may lead elsewhere by now: the file opened must be the one it
+  // was checked to reach, and inside the drive's folder where the kernel
+  // has it.
   HostFileInfo now;
-  if (!HostFsFstat(fd, now) || now.device != t.info.device || now.inode != t.info.inode) {
+  std::string where;
+  if (!HostFsFstat(fd, now) || !now.isRegular || now.device != t.info.device || now.inode != t.info.inode ||
+      !HostFsPathOfFd(fd, where) || !InsideFolder(gDrives.drive[t.folder.drive].real, where)) {
     HostFsClose(fd);
     Fail(kDosAccessDenied);
     return -1;

@@ -50,6 +50,11 @@ bool HostFsFstat(int fd, HostFileInfo& info);
 // The absolute path without links, "." and "..".
 bool HostFsRealPath(const std::string& path, std::string& real);
 
+// Where a link leads, in one step with no race: the facts of the file it
+// reaches and that file's real path, both taken from the same opened
+// object (O_PATH), so a link swapped meanwhile cannot give one of each.
+bool HostFsFollow(const std::string& path, HostFileInfo& info, std::string& real);
+
 // A folder opened for looking into (O_DIRECTORY), or -1.
 int HostFsOpenFolder(const std::string& path);
 
@@ -70,9 +75,12 @@ enum class HostOpenHow : uint8_t {
 // `name` in the open folder `dirFd`, never through a link (kIsLink), and
 // without waiting on a pipe or device. A file descriptor, or -1.
 int HostFsOpenAt(int dirFd, const std::string& name, HostOpenHow how);
-// A path, following links: the caller compares the opened file's device and
-// inode with what it checked (HostFsFstat). Never creates.
+// A path, following links: the caller checks where the opened file really
+// is (HostFsPathOfFd). Never creates.
 int HostFsOpen(const std::string& path, HostOpenHow how);
+// The absolute path of the file an open descriptor refers to, as the kernel
+// knows it (no race with renames or links swapped after the open).
+bool HostFsPathOfFd(int fd, std::string& path);
 bool HostFsClose(int fd);
 // Bytes read at `offset` (short only at the end of the file), or -1.
 long HostFsReadAt(int fd, void* buf, size_t n, int64_t offset);

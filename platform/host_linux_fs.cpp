@@ -140,6 +140,16 @@ bool HostFsRealPath(const std::string& path, std::string& real) {
   return Ok();
 }
 
+bool HostFsFollow(const std::string& path, HostFileInfo& info, std::string& real) {
+  const int fd = SysOpenAt(AT_FDCWD, path.c_str(), O_PATH);
+  if (fd < 0) return Fail();
+  const bool ok = HostFsFstat(fd, info) && HostFsPathOfFd(fd, real);
+  const HostFsError error = gLastError;
+  SysClose(fd);
+  gLastError = error;
+  return ok;
+}
+
 int HostFsOpenFolder(const std::string& path) {
   return Opened(SysOpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY));
 }
@@ -172,6 +182,11 @@ int HostFsOpenAt(int dirFd, const std::string& name, HostOpenHow how) {
 int HostFsOpen(const std::string& path, HostOpenHow how) {
   if (how == HostOpenHow::kCreateNew) how = HostOpenHow::kReadWrite;
   return Opened(SysOpenAt(AT_FDCWD, path.c_str(), FlagsOf(how) | O_NONBLOCK));
+}
+
+bool HostFsPathOfFd(int fd, std::string& path) {
+  if (!SysReadLink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path)) return Fail();
+  return Ok();
 }
 
 bool HostFsClose(int fd) {

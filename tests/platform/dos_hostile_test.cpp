@@ -96,22 +96,26 @@ TEST_F(DosHostileTest, TemporaryNamesDifferBetweenProgramsAndAreValid) {
 }
 
 TEST_F(DosHostileTest, AnExistingFileSwappedForALinkIsNotCutOrWritten) {
-  c.Symlink("to-secret", outside.HostPath("secret.txt"));
   c.WriteFile("OUT.TXT", "inside");
   c.WriteFile("spare", "inside");
+  c.WriteFile("other", "inside");
   std::atomic<bool> done{false};
   std::thread swapper([&] {
-    // Swaps OUT.TXT between a plain file and a link out of the drive.
+    // OUT.TXT turns in turn into a link out of the drive, a plain file and
+    // a link to a file of the drive.
     const std::string out = c.HostPath("OUT.TXT");
-    for (int i = 0; i < 200000 && !done; ++i) {
+    for (int i = 0; i < 300000 && !done; ++i) {
       std::error_code e;
-      if (i % 2 == 0) {
+      if (i % 3 == 0) {
         std::filesystem::create_symlink(outside.HostPath("secret.txt"), c.HostPath("lnk"), e);
         std::filesystem::rename(c.HostPath("lnk"), out, e);
-      } else {
+      } else if (i % 3 == 1) {
         std::filesystem::copy_file(c.HostPath("spare"), c.HostPath("plain"),
                                    std::filesystem::copy_options::overwrite_existing, e);
         std::filesystem::rename(c.HostPath("plain"), out, e);
+      } else {
+        std::filesystem::create_symlink(c.HostPath("other"), c.HostPath("lnk"), e);
+        std::filesystem::rename(c.HostPath("lnk"), out, e);
       }
     }
   });
@@ -164,12 +168,16 @@ TEST_F(DosHostileTest, AFolderSwappedForALinkDuringSavesChangesNothingOutside) {
   c.MakeDir("DB");
   std::atomic<bool> done{false};
   std::thread swapper([&] {
-    // DB goes away and comes back as a link to the outside folder, and back.
-    for (int i = 0; i < 200000 && !done; ++i) {
+    // DB is in turn a folder, a link to the outside folder and a link to a
+    // folder of the drive.
+    for (int i = 0; i < 300000 && !done; ++i) {
       std::error_code e;
-      if (i % 2 == 0) {
+      if (i % 3 == 0) {
         std::filesystem::rename(c.HostPath("DB"), c.HostPath("DBREAL"), e);
         std::filesystem::create_symlink(outside.Path(), c.HostPath("DB"), e);
+      } else if (i % 3 == 1) {
+        std::filesystem::create_symlink(c.HostPath("DBREAL"), c.HostPath("lnk"), e);
+        std::filesystem::rename(c.HostPath("lnk"), c.HostPath("DB"), e);
       } else {
         std::filesystem::remove(c.HostPath("DB"), e);
         std::filesystem::rename(c.HostPath("DBREAL"), c.HostPath("DB"), e);
