@@ -161,11 +161,18 @@ bool DosFindFirst(std::string_view pattern, uint8_t attr, DosSearchRec& rec) {
   uint8_t drive;
   std::vector<std::string> parts;
   FolderWay way;
-  if (!ParseDosPath(folderText, drive, parts) || !WalkFolders(drive, parts, parts.size(), way)) {
-    return Refuse(kDosPathNotFound);
+  if (!ParseDosPath(folderText, drive, parts)) return Refuse(kDosPathNotFound);
+  std::shared_ptr<const Listing> listing;
+  // A folder replaced by another program since the way to it was walked is
+  // walked again: the search lists the folder that is there now.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) ForgetFacts();
+    if (!WalkFolders(drive, parts, parts.size(), way)) return Refuse(kDosPathNotFound);
+    listing = FolderListing(way.host, true);
+    if (!listing) return Refuse(kDosPathNotFound);
+    if (SameFolder(*listing, way)) break;
   }
-  auto listing = FolderListing(way.host, true);
-  if (!listing) return Refuse(kDosPathNotFound);
+  if (!SameFolder(*listing, way)) return Refuse(kDosPathNotFound);
   const int dirFd = FolderFd(way.host, way.device, way.inode);
   if (dirFd < 0) return Refuse(kDosPathNotFound);
   // No volume labels here: a search for labels alone finds nothing.

@@ -112,6 +112,8 @@ struct FolderWay {
   std::vector<std::string> names;    // its 8.3 names from the root
 };
 bool WalkFolders(uint8_t drive, const std::vector<std::string>& parts, size_t count, FolderWay& way);
+// Whether a listing is of the folder the way reached (not one put in its place since).
+bool SameFolder(const Listing& l, const FolderWay& way);
 void ForgetWalks();
 
 // The facts of a folder entry as DOS sees it. False when the entry is absent

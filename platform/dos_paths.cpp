@@ -140,21 +140,33 @@ bool Resolve(std::string_view path, Target& t, bool recent) {
     t.dirFd = -1;
     return t.found ? Succeed() : Refuse(kDosPathNotFound);
   }
-  if (!WalkFolders(drive, parts, parts.size() - 1, t.folder)) return Refuse(kDosPathNotFound);
   t.name = parts.back();
-  // The folder's facts of a moment ago serve for a name it lists; a name it
-  // did not list is looked for again in a listing checked afresh, so a file
-  // another program has just made is seen.
-  bool fromCache = false;
-  auto listing = FolderListing(t.folder.host, false, &fromCache);
-  if (listing && fromCache && listing->byShort.count(DosUpperText(t.name)) == 0) {
-    listing = FolderListing(t.folder.host, true);
+  std::shared_ptr<const Listing> listing;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // A folder replaced by another program since the way to it was walked
+    // is walked again.
+    if (attempt > 0) ForgetFacts();
+    if (!WalkFolders(drive, parts, parts.size() - 1, t.folder)) return Refuse(kDosPathNotFound);
+    // The folder's facts of a moment ago serve for a name it lists; a name
+    // it did not list is looked for again in a listing checked afresh, so a
+    // file another program has just made is seen.
+    bool fromCache = false;
+    listing = FolderListing(t.folder.host, false, &fromCache);
+    if (listing && fromCache && listing->byShort.count(DosUpperText(t.name)) == 0) {
+      listing = FolderListing(t.folder.host, true);
+    }
+    if (!listing) return Refuse(kDosPathNotFound);
+    if (SameFolder(*listing, t.folder)) break;
   }
-  if (!listing) return Refuse(kDosPathNotFound);
+  if (!SameFolder(*listing, t.folder)) return Refuse(kDosPathNotFound);
   t.dirFd = FolderFd(t.folder.host, t.folder.device, t.folder.inode);
   if (t.dirFd < 0) return Refuse(kDosPathNotFound);
   FindEntry(*listing, t, recent);
   return Succeed();
+}
+
+bool SameFolder(const Listing& l, const FolderWay& way) {
+  return l.device == way.device && l.inode == way.inode;
 }
 
 int OpenEntry(const Target& t, HostOpenHow how) {

@@ -132,6 +132,20 @@ TEST_F(DosFaultsTest, AFolderOnTheWayIsTrustedForTheFactsWindowOnly) {
   EXPECT_TRUE(DosFileExists("C:\\B\\X.TXT"));
 }
 
+TEST_F(DosFaultsTest, ASearchListsTheFolderThatIsThereNow) {
+  c.WriteFile("A/X.TXT", "x");
+  DosSearchRec rec;
+  ASSERT_TRUE(DosFindFirst("C:\\A\\*.*", 0, rec));
+  EXPECT_EQ(rec.name, "X.TXT");
+  // Replaced by another program within the facts window.
+  std::filesystem::rename(c.HostPath("A"), c.HostPath("B"));
+  c.WriteFile("A/Y.TXT", "y");
+  ASSERT_TRUE(DosFindFirst("C:\\A\\*.*", 0, rec));
+  EXPECT_EQ(rec.name, "Y.TXT");
+  EXPECT_FALSE(DosFindNext(rec));
+  EXPECT_TRUE(DosFileExists("C:\\A\\Y.TXT"));
+}
+
 TEST_F(DosFaultsTest, OwnChangesAreSeenAtOnceAndOthersAfterTheWindow) {
   c.WriteFile("A/X.TXT", "abc");
   DosSearchRec rec;

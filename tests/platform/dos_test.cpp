@@ -18,8 +18,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-constexpr int64_t kLongAgo = 1000000000;   // 2001, far from any racy window
-
 Names Find(std::string_view pattern, uint8_t attr) {
   Names names;
   DosSearchRec rec;
