@@ -15,8 +15,7 @@ const char* StateVersionText = kVersionText;
 namespace {
 
 constexpr char kStateFile[] = "velk.ini";
-// The new file is written beside the old one and put in its place only when
-// it is whole, so a crash or a full disk never leaves a cut velk.ini.
+
 // Reads the next line; a line missing at the end of the file reads as empty.
 std::string NextLine(DosHandle h) {
   std::string line;
@@ -44,6 +43,9 @@ bool WriteState(DosHandle h) {
 
 }  // namespace
 
+// The new file is written beside the old one (a fresh temporary file of this
+// run) and put in its place only when it is whole, so a crash or a full disk
+// never leaves a cut velk.ini.
 void StateSave() {
   bool ok = false;
   std::string temp;

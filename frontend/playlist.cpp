@@ -33,7 +33,6 @@ static_assert(kBlankPadding.size() == 100);
 constexpr char kPlaylistFile[] = "velk.m3u";
 constexpr char kPlayAllFile[] = "velkall.m3u";
 constexpr char kNamesFile[] = "fileinfo.cfg";
-// The file a playlist is written to before it takes the place of the old one.
 constexpr uint16_t kSavedListsMax = 299;
 constexpr size_t kListNameMax = 40;
 constexpr size_t kSaveNameMax = 8;

@@ -20,7 +20,6 @@ constexpr uint32_t kRecord = 200;
 // Records moved per file transfer: files are read and written in blocks of
 // one page, never record by record.
 constexpr uint32_t kBlockRecords = 200;
-// The temporary file a database is written to before it replaces the old one.
 // Room of the chooser; the last entry is the way back.
 constexpr uint16_t kMaxListedFiles = kListMaxEntries - 1;
 
