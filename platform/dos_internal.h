@@ -119,8 +119,8 @@ void ForgetWalks();
 // The facts of a folder entry as DOS sees it. False when the entry is absent
 // to DOS: missing, a dangling link, a link leading out of the drive's folder,
 // or a link to a folder that encloses the way to it. `recent`: facts a search
-// gathered a moment ago may serve.
-// `viaLink` tells whether the entry itself is a link (inside the drive).
+// gathered a moment ago may serve. `viaLink` tells whether the entry itself
+// is a link (inside the drive).
 bool PresentEntry(const FolderWay& way, int dirFd, const std::string& hostName, HostFileInfo& info,
                   bool& viaLink, bool recent);
 
@@ -142,14 +142,14 @@ bool Resolve(std::string_view path, Target& t, bool recent = false);
 // Opens a found regular entry for `how` without following a link out of the
 // drive: a plain entry by name in its checked folder, never through a link;
 // an entry that is a link inside the drive by its target, checked to be the
-// file that was resolved. -1 with the DOS error set.
+// file that was resolved and to lie inside the drive where the kernel has
+// it. -1 with the DOS error set.
 int OpenEntry(const Target& t, HostOpenHow how);
 
-// ---- Dates (dos_find.cpp) ---------------------------------------------------------------
+// ---- Searches (dos_find.cpp) --------------------------------------------------------------
+// The DOS attributes of an entry and its time as DOS packs it.
 uint8_t EntryAttr(const HostFileInfo& info, std::string_view hostName);
 void PackDateTime(int64_t sec, uint16_t& date, uint16_t& time);
-
-// ---- Searches (dos_find.cpp) --------------------------------------------------------------
 void CloseAllSearches();
 
 // ---- Files (dos_files.cpp, dos_lines.cpp) --------------------------------------------------
