@@ -208,4 +208,23 @@ TEST_F(DosFaultsTest, AScanCostsFourSystemCallsAFile) {
   EXPECT_LE(SysCallsMade() - before, uint64_t(4 * kFiles + 8));
 }
 
+TEST_F(DosFaultsTest, ALookUpCostsTheSameInASmallAndAHugeFolder) {
+  // System calls of 100 look-ups by name, once the folder has been listed.
+  auto costOf = [&](const std::string& folder, int files) {
+    for (int i = 0; i < files; ++i) c.WriteFile(folder + "/song " + std::to_string(i) + ".mp3", "x");
+    DosReset();
+    const std::string first = DosPathOfHost(c.HostPath(folder + "/song 0.mp3"));
+    EXPECT_FALSE(first.empty());
+    const uint32_t reads = DosFolderReads();
+    const uint64_t before = SysCallsMade();
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(DosFileExists(first));
+    EXPECT_EQ(DosFolderReads(), reads);
+    return SysCallsMade() - before;
+  };
+  const uint64_t small = costOf("SMALL", 10);
+  const uint64_t huge = costOf("HUGE", 5000);
+  EXPECT_EQ(small, huge);
+  EXPECT_LE(small, 100u + 5);   // one look at the entry each, a few for the way
+}
+
 }  // namespace
