@@ -15,9 +15,6 @@ const char* StateVersionText = kVersionText;
 namespace {
 
 constexpr char kStateFile[] = "velk.ini";
-// The new file is written beside the old one and put in its place only when
-// it is whole, so a crash or a full disk never leaves a cut velk.ini.
-constexpr char kStateTempFile[] = "VELK.$$$";
 
 // Reads the next line; a line missing at the end of the file reads as empty.
 std::string NextLine(DosHandle h) {
@@ -46,15 +43,19 @@ bool WriteState(DosHandle h) {
 
 }  // namespace
 
+// The new file is written beside the old one (a fresh temporary file of this
+// run) and put in its place only when it is whole, so a crash or a full disk
+// never leaves a cut velk.ini.
 void StateSave() {
   bool ok = false;
-  const DosHandle h = DosCreate(kStateTempFile);
+  std::string temp;
+  const DosHandle h = DosCreateTemp("", temp);
   if (h != kNoFile) {
     const bool written = WriteState(h);
     // A close that fails may have lost the last bytes: no whole file either.
     const bool closed = DosClose(h);
-    ok = written && closed && DosReplaceFile(kStateTempFile, kStateFile);
-    if (!ok) DosDelete(kStateTempFile);
+    ok = written && closed && DosReplaceFile(temp, kStateFile);
+    if (!ok) DosDelete(temp);
   }
   if (!ok) ConWriteLine("error writing velk.ini file.");
 }

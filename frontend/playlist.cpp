@@ -33,8 +33,6 @@ static_assert(kBlankPadding.size() == 100);
 constexpr char kPlaylistFile[] = "velk.m3u";
 constexpr char kPlayAllFile[] = "velkall.m3u";
 constexpr char kNamesFile[] = "fileinfo.cfg";
-// The file a playlist is written to before it takes the place of the old one.
-constexpr char kTempFile[] = "VELKTEMP.$$$";
 constexpr uint16_t kSavedListsMax = 299;
 constexpr size_t kListNameMax = 40;
 constexpr size_t kSaveNameMax = 8;
@@ -56,8 +54,7 @@ std::string FolderOf(const std::string& path) {
 
 bool M3uBegin(M3uWriter& w, const std::string& target) {
   w.target = target;
-  w.temp = FolderOf(target) + kTempFile;
-  w.handle = DosCreate(w.temp);
+  w.handle = DosCreateTemp(FolderOf(target), w.temp);
   w.ok = w.handle != kNoFile;
   return w.ok;
 }

@@ -12,7 +12,6 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/exec.h"
-#include "platform/screen_view.h"
 
 namespace {
 
@@ -46,13 +45,11 @@ bool ShellPlayerMissing() {
 uint16_t RunProgram(const std::string& parameters) {
   const std::string interpreter = ShellInterpreter();
   if (interpreter.empty()) return kDosFileNotFound;
-  // The program has the terminal and its keyboard to itself while it runs;
-  // the display mirror stays off until it has ended.
+  // The display mirror stays off while the program has the terminal (which
+  // program execution hands over).
   ScreenEcho = false;
-  ScreenViewRelease();
   uint8_t exitCode = 0;
   const uint16_t error = DosExec(interpreter, parameters, exitCode);
-  ScreenViewReclaim();
   ScreenEcho = true;
   return error;
 }

@@ -21,8 +21,6 @@ constexpr uint32_t kRecord = 200;
 // Records moved per file transfer: files are read and written in blocks of
 // one page, never record by record.
 constexpr uint32_t kBlockRecords = 200;
-// The temporary file a database is written to before it replaces the old one.
-constexpr const char* kTempName = "VELKDB.$$$";
 // Room of the chooser; the last entry is the way back.
 constexpr uint16_t kMaxListedFiles = kListMaxEntries - 1;
 constexpr uint32_t kPathField = 100;
@@ -144,8 +142,8 @@ bool DbWriteFile(const std::string& name) {
     AskOk(2);
     return false;
   }
-  const std::string temp = Path(kTempName);
-  DosHandle h = DosCreate(temp);
+  std::string temp;
+  DosHandle h = DosCreateTemp(Settings.DatabaseDir, temp);
   if (h == kNoFile) {
     SaveFailed(kNoFile, temp);
     return false;

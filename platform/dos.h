@@ -87,6 +87,14 @@ enum : uint8_t { kSeekSet = 0, kSeekCur = 1, kSeekEnd = 2 };
 
 DosHandle DosOpen(std::string_view path, uint8_t mode);
 DosHandle DosCreate(std::string_view path);        // creates or truncates
+// Creates a fresh temporary file in `folder` (a DOS folder path, "" = the
+// current folder) under this program's own name (DosTempName), as DOS
+// function 5Ah does; `path` gets the file's DOS path. Whatever stood under
+// that name before is removed first, never reused.
+DosHandle DosCreateTemp(std::string_view folder, std::string& path);
+// The temporary file name of this program run, e.g. "VK0001A3.$$$": no two
+// programs running at once share one.
+std::string DosTempName();
 bool DosClose(DosHandle h);
 // Bytes read (0 at the end of the file), or -1 on error.
 int32_t DosRead(DosHandle h, void* buf, uint32_t n);
@@ -127,6 +135,11 @@ std::string DosPathOfHost(std::string_view hostPath);
 // Re-reads the drive table from the machine settings; every search and file
 // is closed and every drive's current folder goes back to its root.
 void DosReset();
+
+// The wall clock the folder caches judge by (nanoseconds since 1970); null
+// puts the host's clock back. Tests step it.
+using DosCacheClock = int64_t (*)();
+void DosSetCacheClock(DosCacheClock clock);
 
 // Folder listings read from the host since DosReset: repeated look-ups in an
 // unchanged folder are served from a cache and do not count.

@@ -4,6 +4,8 @@
 #include "platform/exec.h"
 
 #include "platform/dos.h"
+#include "platform/host_exec.h"
+#include "platform/screen_view.h"
 
 namespace {
 
@@ -100,7 +102,11 @@ uint16_t DosExec(const std::string& program, const std::string& commandTail, uin
   std::vector<std::string> args = ExecSplitTail(commandTail);
   args.insert(args.begin(), program);
   int status = 0;
+  // The program has the terminal and its keyboard to itself while it runs.
+  const bool viewed = ScreenViewActive();
+  if (viewed) ScreenViewRelease();
   const HostExecError e = HostExecWait(host, args, ChildEnvironment(), CurrentHostFolder(), status);
+  if (viewed) ScreenViewReclaim();
   if (e != HostExecError::kNone) return DosErrorOf(e);
   exitCode = uint8_t(status & 0xFF);
   return kDosOk;

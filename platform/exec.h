@@ -1,5 +1,7 @@
 // Program execution, as DOS function 4B00h (load and execute) and 4Dh (get
 // the return code) give it: the caller waits until the program has ended.
+// While it runs the program has the terminal to itself: the screen view
+// gives it back and takes it again afterwards.
 //
 // On this host a program is a host executable. It gets its command tail split
 // at blanks into separate arguments, exactly as written: no host shell ever
@@ -45,25 +47,3 @@ std::string ExecFindProgram(const std::string& name);
 
 // The command tail split into arguments: runs of blanks and tabs separate.
 std::vector<std::string> ExecSplitTail(const std::string& commandTail);
-
-// ---- Host back end (platform use only) ------------------------------------------
-
-enum class HostExecError : uint8_t { kNone, kNotFound, kDenied, kBadFormat, kNoProcess };
-
-// Runs the host program `path` with `args` (args[0] is the name it sees) and
-// the environment `environment` ("NAME=value" each) in the host folder
-// `folder` ("" = this process's folder); waits for it to end. Ctrl-C and
-// Ctrl-\ go to the program alone while it runs. `status` is its exit code,
-// or 128 + the signal number that ended it.
-HostExecError HostExecWait(const std::string& path, const std::vector<std::string>& args,
-                           const std::vector<std::string>& environment, const std::string& folder,
-                           int& status);
-// This process's environment, "NAME=value" each.
-std::vector<std::string> HostEnvironment();
-// The folder of the running program's executable ("" when unknown).
-std::string HostProgramFolder();
-// Whether `path` is a regular file this user may execute.
-bool HostIsExecutable(const std::string& path);
-// The first folder of the host PATH holding an executable `name` ("" = none);
-// only absolute PATH entries count.
-std::string HostFindOnPath(const std::string& name);

@@ -1,7 +1,11 @@
 // The host back end of the DOS file services: folders, file facts and file
-// descriptors of Linux. Each system call is wrapped once here and its result
-// checked; dos.cpp builds drives, 8.3 names and handles on top of these and
-// touches nothing of the host itself.
+// descriptors of Linux, over the wrapped system calls of host_sys.h. The DOS
+// services build drives, 8.3 names and handles on top of these and touch
+// nothing of the host themselves.
+//
+// Entries are opened relative to an open folder and never through a link
+// (HostFsOpenAt), so a name swapped for a link after it was checked cannot
+// lead a write out of its folder.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +20,7 @@ enum class HostFsError : uint8_t {
   kNotFound,     // no such file or folder (also a dangling link)
   kNotFolder,    // a part of the path is not a folder
   kDenied,       // permission, read-only file system, a folder where a file was meant
+  kIsLink,       // a link where none may be followed
   kExists,
   kTooMany,      // the host is out of file descriptors
   kNoSpace,
@@ -26,53 +31,75 @@ HostFsError HostFsLastError();
 struct HostFileInfo {
   bool isDir = false;
   bool isRegular = false;
-  bool isLink = false;       // only from HostFsLstat
-  bool noWriteBits = false;  // no write permission bit set for anybody
+  bool isLink = false;       // only when links are not followed
+  bool readOnly = false;     // no write permission bit for this user (or for anybody)
   uint64_t size = 0;
   int64_t mtimeSec = 0;
   uint32_t mtimeNsec = 0;
+  int64_t changeNs = 0;      // the later of the change and modification times
   uint64_t device = 0;
   uint64_t inode = 0;
 };
 
-// stat (follows links) and lstat (the link itself).
+// stat (follows links) and lstat (the link itself) of a path.
 bool HostFsStat(const std::string& path, HostFileInfo& info);
 bool HostFsLstat(const std::string& path, HostFileInfo& info);
-// Whether this user may write the file (access W_OK).
-bool HostFsWritable(const std::string& path);
-// The names in a folder, without "." and "..", in the order the host gives.
-bool HostFsListDir(const std::string& path, std::vector<std::string>& names);
+// fstatat of `name` in the open folder `dirFd`, not following a link.
+bool HostFsLstatAt(int dirFd, const std::string& name, HostFileInfo& info);
+bool HostFsFstat(int fd, HostFileInfo& info);
 // The absolute path without links, "." and "..".
 bool HostFsRealPath(const std::string& path, std::string& real);
+
+// Where a link leads, in one step with no race: the facts of the file it
+// reaches and that file's real path, both taken from the same opened
+// object (O_PATH), so a link swapped meanwhile cannot give one of each.
+bool HostFsFollow(const std::string& path, HostFileInfo& info, std::string& real);
+
+// A folder opened for looking into (O_DIRECTORY), or -1.
+int HostFsOpenFolder(const std::string& path);
+
+enum class HostEntryKind : uint8_t { kUnknown, kFile, kFolder, kLink, kOther };
+struct HostDirEntry {
+  std::string name;
+  HostEntryKind kind = HostEntryKind::kUnknown;
+};
+// The entries of the open folder, without "." and "..", in the host's order.
+bool HostFsListDir(int dirFd, std::vector<HostDirEntry>& entries);
 
 enum class HostOpenHow : uint8_t {
   kRead,
   kWrite,
   kReadWrite,
-  kTruncate,    // an existing file, read/write, cut to length 0
   kCreateNew,   // a new file, read/write; fails when the name exists (even as a link)
 };
-// A file descriptor, or -1.
+// `name` in the open folder `dirFd`, never through a link (kIsLink), and
+// without waiting on a pipe or device. A file descriptor, or -1.
+int HostFsOpenAt(int dirFd, const std::string& name, HostOpenHow how);
+// A path, following links: the caller checks where the opened file really
+// is (HostFsPathOfFd). Never creates.
 int HostFsOpen(const std::string& path, HostOpenHow how);
+// The absolute path of the file an open descriptor refers to, as the kernel
+// knows it (no race with renames or links swapped after the open).
+bool HostFsPathOfFd(int fd, std::string& path);
 bool HostFsClose(int fd);
-// Bytes read (0 at the end), or -1. Short only at the end of the file.
-long HostFsRead(int fd, void* buf, size_t n);
-// Bytes written (all of them), or -1.
-long HostFsWrite(int fd, const void* buf, size_t n);
-// whence: 0 start, 1 current, 2 end. The new position, or -1.
-int64_t HostFsSeek(int fd, int64_t offset, int whence);
-// The size of an open file, or -1.
-int64_t HostFsFileSize(int fd);
-
+// Bytes read at `offset` (short only at the end of the file), or -1.
+long HostFsReadAt(int fd, void* buf, size_t n, int64_t offset);
+// Bytes written at `offset` (all of them), or -1.
+long HostFsWriteAt(int fd, const void* buf, size_t n, int64_t offset);
+bool HostFsTruncate(int fd, int64_t length);
 // Puts the file's data on the disk (fsync), so that a rename after it never
 // leaves a cut file behind a power failure.
-bool HostFsSync(const std::string& path);
-// rename(2): replaces an existing `to` in one step.
-bool HostFsRename(const std::string& from, const std::string& to);
-bool HostFsUnlink(const std::string& path);
-bool HostFsMkDir(const std::string& path);
+bool HostFsSync(int fd);
 
-// The host's wall clock in nanoseconds since 1970, to compare with file times.
+// renameat(2): replaces an existing `to` in one step, or with `noReplace`
+// fails (kExists) when `to` exists, also as a link.
+bool HostFsRenameAt(int fromDir, const std::string& from, int toDir, const std::string& to,
+                    bool noReplace = false);
+// Removes a file (not a folder) from the open folder.
+bool HostFsUnlinkAt(int dirFd, const std::string& name);
+bool HostFsMkDirAt(int dirFd, const std::string& name);
+
+// The host's wall clock in nanoseconds since 1970.
 int64_t HostFsNowNs();
 
 // A file time as local date and time.

@@ -1,5 +1,6 @@
 // Linux back end of program execution: posix_spawn with an argument vector
 // (never a shell), waitpid, and the few facts about executables it needs.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -9,11 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 #include "platform/exec.h"
 #include "platform/host.h"
+#include "platform/host_exec.h"
+#include "platform/host_sys.h"
 
 extern char** environ;
 
@@ -52,12 +54,12 @@ struct KeepSignalsAway {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    saved = sigaction(SIGINT, &ignore, &oldInt) == 0 && sigaction(SIGQUIT, &ignore, &oldQuit) == 0;
+    saved = SysSigAction(SIGINT, &ignore, &oldInt) && SysSigAction(SIGQUIT, &ignore, &oldQuit);
   }
   ~KeepSignalsAway() {
     if (!saved) return;
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
+    SysSigAction(SIGINT, &oldInt, nullptr);
+    SysSigAction(SIGQUIT, &oldQuit, nullptr);
   }
 };
 
@@ -191,7 +193,7 @@ HostExecError HostExecWait(const std::string& path, const std::vector<std::strin
   KeepSignalsAway quiet;
   IgnoreStopKey noStop;
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, path.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
+  const int rc = SysSpawn(pid, path.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
   if (rc != 0) return ErrorOfErrno(rc);
 
   int raw = 0;
@@ -214,10 +216,8 @@ std::vector<std::string> HostEnvironment() {
 }
 
 std::string HostProgramFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, size_t(n));
+  std::string path;
+  if (!SysReadLink("/proc/self/exe", path) || path.empty()) return {};
   const size_t cut = path.rfind('/');
   if (cut == std::string::npos) return {};
   return cut == 0 ? std::string("/") : path.substr(0, cut);
@@ -225,8 +225,8 @@ std::string HostProgramFolder() {
 
 bool HostIsExecutable(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return access(path.c_str(), X_OK) == 0;
+  if (!SysFstatAt(AT_FDCWD, path.c_str(), st, 0) || !S_ISREG(st.st_mode)) return false;
+  return SysAccess(path.c_str(), X_OK);
 }
 
 std::string HostFindOnPath(const std::string& name) {

@@ -1,16 +1,18 @@
-// Linux back end of the DOS file services: every file system call of the
-// platform is made here, once, and its result checked.
+// Linux back end of the DOS file services, over the wrapped system calls of
+// host_sys.h.
 #include "platform/host_fs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+
+#include "platform/host_sys.h"
 
 namespace {
 
@@ -19,15 +21,15 @@ HostFsError gLastError = HostFsError::kNone;
 // Remembers why the call that just failed failed; always returns false so
 // that wrappers can end with `return Fail();`.
 bool Fail() {
-  switch (errno) {
+  switch (SysLastErrno()) {
     case ENOENT: gLastError = HostFsError::kNotFound; break;
     case ENOTDIR: gLastError = HostFsError::kNotFolder; break;
+    case ELOOP: gLastError = HostFsError::kIsLink; break;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-    case ELOOP:
     case ENAMETOOLONG: gLastError = HostFsError::kDenied; break;
     case EEXIST:
     case ENOTEMPTY: gLastError = HostFsError::kExists; break;
@@ -46,83 +48,54 @@ bool Ok() {
   return true;
 }
 
+// Who this process is, asked once: file permissions are judged by it.
+struct Identity {
+  uid_t user = 0;
+  gid_t group = 0;
+  std::vector<gid_t> groups;
+  Identity() {
+    if (!SysIdentity(user, group, groups)) groups.clear();
+  }
+  bool InGroup(gid_t g) const {
+    return g == group || std::find(groups.begin(), groups.end(), g) != groups.end();
+  }
+};
+
+// Read-only as DOS shows it: no write bit at all, or none for this user by
+// the owner/group/other rule (root may write anything with a write bit).
+bool ReadOnlyFor(const struct stat& st) {
+  const mode_t any = S_IWUSR | S_IWGRP | S_IWOTH;
+  if ((st.st_mode & any) == 0) return true;
+  static const Identity me;
+  if (me.user == 0) return false;
+  if (st.st_uid == me.user) return (st.st_mode & S_IWUSR) == 0;
+  if (me.InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) == 0;
+  return (st.st_mode & S_IWOTH) == 0;
+}
+
 void FillInfo(const struct stat& st, HostFileInfo& info) {
   info.isDir = S_ISDIR(st.st_mode);
   info.isRegular = S_ISREG(st.st_mode);
   info.isLink = S_ISLNK(st.st_mode);
-  info.noWriteBits = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  info.readOnly = ReadOnlyFor(st);
   info.size = st.st_size < 0 ? 0 : uint64_t(st.st_size);
   info.mtimeSec = st.st_mtim.tv_sec;
   info.mtimeNsec = uint32_t(st.st_mtim.tv_nsec);
+  const int64_t m = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  const int64_t c = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  info.changeNs = c > m ? c : m;
   info.device = st.st_dev;
   info.inode = st.st_ino;
 }
 
-}  // namespace
-
-HostFsError HostFsLastError() { return gLastError; }
-
-bool HostFsStat(const std::string& path, HostFileInfo& info) {
+bool StatWith(int dirFd, const char* path, int flags, HostFileInfo& info) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return Fail();
+  if (!SysFstatAt(dirFd, path, st, flags)) return Fail();
   FillInfo(st, info);
   return Ok();
 }
 
-bool HostFsLstat(const std::string& path, HostFileInfo& info) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return Fail();
-  FillInfo(st, info);
-  return Ok();
-}
-
-bool HostFsWritable(const std::string& path) {
-  if (access(path.c_str(), W_OK) != 0) return Fail();
-  return Ok();
-}
-
-bool HostFsListDir(const std::string& path, std::vector<std::string>& names) {
-  names.clear();
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return Fail();
-  for (;;) {
-    errno = 0;
-    struct dirent* entry = readdir(dir);
-    if (entry == nullptr) break;
-    const char* n = entry->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    names.emplace_back(n);
-  }
-  const int readError = errno;
-  if (closedir(dir) != 0 && readError == 0) return Fail();
-  if (readError != 0) {
-    errno = readError;
-    return Fail();
-  }
-  return Ok();
-}
-
-bool HostFsRealPath(const std::string& path, std::string& real) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return Fail();
-  real = resolved;
-  free(resolved);
-  return Ok();
-}
-
-int HostFsOpen(const std::string& path, HostOpenHow how) {
-  int flags = O_CLOEXEC;
-  switch (how) {
-    case HostOpenHow::kRead: flags |= O_RDONLY; break;
-    case HostOpenHow::kWrite: flags |= O_WRONLY; break;
-    case HostOpenHow::kReadWrite: flags |= O_RDWR; break;
-    case HostOpenHow::kTruncate: flags |= O_RDWR | O_TRUNC; break;
-    case HostOpenHow::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-  }
-  int fd;
-  do {
-    fd = open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+int Opened(int fd) {
   if (fd < 0) {
     Fail();
     return -1;
@@ -131,105 +104,145 @@ int HostFsOpen(const std::string& path, HostOpenHow how) {
   return fd;
 }
 
-bool HostFsClose(int fd) {
-  // close is not retried on EINTR: on Linux the descriptor is gone anyway.
-  if (close(fd) != 0) return Fail();
-  return Ok();
-}
-
-long HostFsRead(int fd, void* buf, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t got = read(fd, static_cast<char*>(buf) + done, n - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail();
-      return -1;
-    }
-    if (got == 0) break;
-    done += size_t(got);
+int FlagsOf(HostOpenHow how) {
+  switch (how) {
+    case HostOpenHow::kRead: return O_RDONLY;
+    case HostOpenHow::kWrite: return O_WRONLY;
+    case HostOpenHow::kReadWrite: return O_RDWR;
+    case HostOpenHow::kCreateNew: return O_RDWR | O_CREAT | O_EXCL;
   }
-  Ok();
-  return long(done);
+  return O_RDONLY;
 }
 
-long HostFsWrite(int fd, const void* buf, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t put = write(fd, static_cast<const char*>(buf) + done, n - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Fail();
-      return -1;
-    }
-    done += size_t(put);
-  }
-  Ok();
-  return long(done);
+}  // namespace
+
+HostFsError HostFsLastError() { return gLastError; }
+
+bool HostFsStat(const std::string& path, HostFileInfo& info) { return StatWith(AT_FDCWD, path.c_str(), 0, info); }
+
+bool HostFsLstat(const std::string& path, HostFileInfo& info) {
+  return StatWith(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, info);
 }
 
-int64_t HostFsSeek(int fd, int64_t offset, int whence) {
-  const int how = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
-  const off_t pos = lseek(fd, off_t(offset), how);
-  if (pos < 0) {
-    Fail();
-    return -1;
-  }
-  Ok();
-  return int64_t(pos);
+bool HostFsLstatAt(int dirFd, const std::string& name, HostFileInfo& info) {
+  return StatWith(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, info);
 }
 
-int64_t HostFsFileSize(int fd) {
+bool HostFsFstat(int fd, HostFileInfo& info) {
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    Fail();
-    return -1;
+  if (!SysFstat(fd, st)) return Fail();
+  FillInfo(st, info);
+  return Ok();
+}
+
+bool HostFsRealPath(const std::string& path, std::string& real) {
+  if (!SysRealPath(path.c_str(), real)) return Fail();
+  return Ok();
+}
+
+bool HostFsFollow(const std::string& path, HostFileInfo& info, std::string& real) {
+  const int fd = SysOpenAt(AT_FDCWD, path.c_str(), O_PATH);
+  if (fd < 0) return Fail();
+  const bool ok = HostFsFstat(fd, info) && HostFsPathOfFd(fd, real);
+  const HostFsError error = gLastError;
+  SysClose(fd);
+  gLastError = error;
+  return ok;
+}
+
+int HostFsOpenFolder(const std::string& path) {
+  return Opened(SysOpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY));
+}
+
+bool HostFsListDir(int dirFd, std::vector<HostDirEntry>& entries) {
+  std::vector<SysDirEntry> raw;
+  entries.clear();
+  if (!SysListDir(dirFd, raw)) return Fail();
+  entries.reserve(raw.size());
+  for (SysDirEntry& e : raw) {
+    HostEntryKind kind = HostEntryKind::kUnknown;
+    switch (e.type) {
+      case DT_REG: kind = HostEntryKind::kFile; break;
+      case DT_DIR: kind = HostEntryKind::kFolder; break;
+      case DT_LNK: kind = HostEntryKind::kLink; break;
+      case DT_UNKNOWN: break;
+      default: kind = HostEntryKind::kOther; break;
+    }
+    entries.push_back(HostDirEntry{std::move(e.name), kind});
   }
+  return Ok();
+}
+
+int HostFsOpenAt(int dirFd, const std::string& name, HostOpenHow how) {
+  // O_NONBLOCK: a pipe or device put in a file's place must not hang the
+  // open; it changes nothing for regular files.
+  return Opened(SysOpenAt(dirFd, name.c_str(), FlagsOf(how) | O_NOFOLLOW | O_NONBLOCK));
+}
+
+int HostFsOpen(const std::string& path, HostOpenHow how) {
+  if (how == HostOpenHow::kCreateNew) how = HostOpenHow::kReadWrite;
+  return Opened(SysOpenAt(AT_FDCWD, path.c_str(), FlagsOf(how) | O_NONBLOCK));
+}
+
+bool HostFsPathOfFd(int fd, std::string& path) {
+  if (!SysReadLink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path)) return Fail();
+  return Ok();
+}
+
+bool HostFsClose(int fd) {
+  if (!SysClose(fd)) return Fail();
+  return Ok();
+}
+
+long HostFsReadAt(int fd, void* buf, size_t n, int64_t offset) {
+  const long got = SysPread(fd, buf, n, offset);
+  if (got < 0) return Fail(), -1;
   Ok();
-  return int64_t(st.st_size);
+  return got;
 }
 
-bool HostFsSync(const std::string& path) {
-  const int fd = HostFsOpen(path, HostOpenHow::kRead);
-  if (fd < 0) return false;
-  if (fsync(fd) != 0) {
-    Fail();
-    const HostFsError error = gLastError;
-    HostFsClose(fd);
-    gLastError = error;
-    return false;
-  }
-  return HostFsClose(fd);
+long HostFsWriteAt(int fd, const void* buf, size_t n, int64_t offset) {
+  const long put = SysPwrite(fd, buf, n, offset);
+  if (put < 0) return Fail(), -1;
+  Ok();
+  return put;
 }
 
-bool HostFsRename(const std::string& from, const std::string& to) {
-  if (rename(from.c_str(), to.c_str()) != 0) return Fail();
+bool HostFsTruncate(int fd, int64_t length) {
+  if (!SysFtruncate(fd, length)) return Fail();
   return Ok();
 }
 
-bool HostFsUnlink(const std::string& path) {
-  if (unlink(path.c_str()) != 0) return Fail();
+bool HostFsSync(int fd) {
+  if (!SysFsync(fd)) return Fail();
   return Ok();
 }
 
-bool HostFsMkDir(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) != 0) return Fail();
+bool HostFsRenameAt(int fromDir, const std::string& from, int toDir, const std::string& to,
+                    bool noReplace) {
+  if (!SysRenameAt(fromDir, from.c_str(), toDir, to.c_str(), noReplace ? RENAME_NOREPLACE : 0)) return Fail();
+  return Ok();
+}
+
+bool HostFsUnlinkAt(int dirFd, const std::string& name) {
+  if (!SysUnlinkAt(dirFd, name.c_str(), 0)) return Fail();
+  return Ok();
+}
+
+bool HostFsMkDirAt(int dirFd, const std::string& name) {
+  if (!SysMkdirAt(dirFd, name.c_str(), 0777)) return Fail();
   return Ok();
 }
 
 int64_t HostFsNowNs() {
-  struct timespec ts;
-  if (clock_gettime(CLOCK_REALTIME, &ts) != 0) {
-    Fail();
-    return 0;
-  }
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  int64_t ns = 0;
+  if (!SysClockGetTime(CLOCK_REALTIME, ns)) Fail();
+  return ns;
 }
 
 bool HostFsLocalTime(int64_t sec, HostLocalTime& t) {
-  const time_t when = time_t(sec);
   struct tm parts;
-  if (localtime_r(&when, &parts) == nullptr) return Fail();
+  if (!SysLocalTime(sec, parts)) return Fail();
   t.year = parts.tm_year + 1900;
   t.month = parts.tm_mon + 1;
   t.day = parts.tm_mday;

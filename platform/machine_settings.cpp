@@ -149,7 +149,7 @@ bool MachineSettingsCheckMachineFile(const std::string& path, std::string& error
     error = "VELK_MACHINE: " + path + " cannot be read: " + Reason();
     return false;
   }
-  const long got = HostFsRead(fd, head, sizeof head);
+  const long got = HostFsReadAt(fd, head, sizeof head, 0);
   HostFsClose(fd);
   const bool laidOut = got == long(sizeof head) && head[0] == kMachineMagic;
   // A file of the right size not laid out yet: its first program ended (or
@@ -169,6 +169,21 @@ bool MachineSettingsCheckMachineFile(const std::string& path, std::string& error
   return true;
 }
 
+namespace {
+
+// Makes one folder whose parent exists, relative to that parent.
+bool MakeFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int dir = HostFsOpenFolder(parent);
+  if (dir < 0) return false;
+  const bool made = HostFsMkDirAt(dir, path.substr(slash == std::string::npos ? 0 : slash + 1));
+  HostFsClose(dir);
+  return made;
+}
+
+}  // namespace
+
 bool MachineSettingsMakeDumpFolder(const std::string& path, std::string& error) {
   // Every level of the path, from the first, that is not there yet.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
@@ -176,7 +191,7 @@ bool MachineSettingsMakeDumpFolder(const std::string& path, std::string& error) 
     HostFileInfo info;
     if (!part.empty() && !HostFsStat(part, info)) {
       // Made meanwhile by another program of the machine: as good.
-      if (!HostFsMkDir(part) && HostFsLastError() != HostFsError::kExists) {
+      if (!MakeFolder(part) && HostFsLastError() != HostFsError::kExists) {
         error = "VELK_DUMP must name a folder for the dumps: " + part + " cannot be made: " + Reason();
         return false;
       }

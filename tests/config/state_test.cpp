@@ -67,7 +67,7 @@ TEST_F(StateTest, MissingFileIsWrittenFreshWithTheStartUpValues) {
   const int32_t n = DosRead(h, bytes, sizeof bytes);
   DosClose(h);
   EXPECT_EQ(std::string(bytes, size_t(n)), "1.49b2\r\nNo Name\r\n1\r\n0\r\n1\r\n1\r\n0\r\n0\r\n");
-  EXPECT_FALSE(DosFileExists("VELK.$$$"));
+  EXPECT_FALSE(DosFileExists(DosTempName()));
   EXPECT_FALSE(ScreenShows(kError));
   EXPECT_EQ(FrontEndState.DatabaseName, "No Name");
   EXPECT_TRUE(FrontEndState.HelpBoxes);
@@ -158,7 +158,7 @@ TEST_F(StateTest, TheVersionTextCanBeAnotherProgramsOwn) {
 TEST_F(StateTest, AFailedWriteLeavesTheOldFile) {
   WriteState("1.49b2\r\nOLD\r\n1\r\n0\r\n1\r\n1\r\n0\r\n0\r\n");
   // The temporary file cannot be created where a folder of its name stands.
-  ASSERT_TRUE(DosMkDir("VELK.$$$"));
+  ASSERT_TRUE(DosMkDir(DosTempName()));
   FrontEndState.DatabaseName = "NEW";
   StateSave();
   EXPECT_EQ(StateFile(), "1.49b2|OLD|1|0|1|1|0|0|");
@@ -175,19 +175,19 @@ TEST_F(StateTest, AFileThatCannotBeReplacedStaysAndTheTemporaryFileGoes) {
   FrontEndState.DatabaseName = "NEW";
   StateSave();
   EXPECT_EQ(StateFile(), "1.49b2|OLD|1|0|1|1|0|0|");
-  EXPECT_FALSE(DosFileExists("VELK.$$$"));
+  EXPECT_FALSE(DosFileExists(DosTempName()));
   EXPECT_TRUE(ScreenShows(kError));
 }
 
-TEST_F(StateTest, AnOldTemporaryFileIsOverwritten) {
+TEST_F(StateTest, AnOldTemporaryFileIsReplacedByAFreshOne) {
   // Left by a run that stopped between writing and replacing.
-  const DosHandle h = DosCreate("VELK.$$$");
+  const DosHandle h = DosCreate(DosTempName());
   ASSERT_NE(h, kNoFile);
   ASSERT_TRUE(DosWriteLine(h, "garbage that is longer than the state"));
   ASSERT_TRUE(DosClose(h));
   StateSave();
   EXPECT_EQ(StateFile(), "1.49b2|No Name|1|0|1|1|0|0|");
-  EXPECT_FALSE(DosFileExists("VELK.$$$"));
+  EXPECT_FALSE(DosFileExists(DosTempName()));
   EXPECT_FALSE(ScreenShows(kError));
 }
 

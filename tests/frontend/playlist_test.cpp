@@ -141,7 +141,7 @@ TEST_F(PlaylistTest, PlayPlaylistWritesVelkM3uAndRunsThePlaySection) {
   for (uint16_t s : {2, 1, 2}) PlaylistAdd(s);
   PlayPlaylist();
   EXPECT_EQ(ReadDos("C:\\LISTS\\VELK.M3U"), "C:\\MYMUSIC\\AB.MP3\r\nC:\\MUSIC\\SONG1.MP3\r\nC:\\MYMUSIC\\AB.MP3\r\n");
-  EXPECT_FALSE(DosFileExists("C:\\LISTS\\VELKTEMP.$$$"));
+  EXPECT_FALSE(DosFileExists("C:\\LISTS\\" + DosTempName()));
   auto runs = Runs();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].args, (Strings{"/C", "LIST", "C:\\LISTS\\velk.m3u"}));
@@ -270,7 +270,7 @@ TEST_F(PlaylistTest, ASaveThatFailsSaysSoAndKeepsTheOlderFile) {
   PlaylistAdd(1);
   pc.WriteFile("LISTS/ROCK.M3U", "old\r\n");
   // The temporary file cannot be made where a folder stands in its way.
-  std::filesystem::create_directories(pc.HostPath("LISTS/VELKTEMP.$$$"));
+  std::filesystem::create_directories(pc.HostPath("LISTS/" + DosTempName()));
   pc.Keys(EntryKeys("ROCK"));
   PlaylistSave();
   EXPECT_EQ(pc.ReadFile("LISTS/ROCK.M3U"), "old\r\n");

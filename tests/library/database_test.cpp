@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "library/song_store.h"
 #include "library/xms.h"
 #include "platform/dos.h"
+#include "platform/host_sys.h"
 #include "tests/support/front_end_start.h"
 
 namespace {
@@ -94,7 +96,7 @@ TEST_F(DatabaseTest, WriteLaysOutRecordZeroThenEverySong) {
   EXPECT_EQ(file.substr(200, 200), std::string(100, 'p') + std::string(99, 'i') + " ");
   for (int n : {1, 200, 250})
     EXPECT_EQ(file.substr(200u * (n + 1), 200), SongRecordMake(PathOf("ROCK", n), InfoOf("ROCK", n))) << n;
-  EXPECT_FALSE(DosFileExists("C:\\DB\\VELKDB.$$$"));
+  EXPECT_FALSE(DosFileExists("C:\\DB\\" + DosTempName()));
 }
 
 TEST_F(DatabaseTest, TheNumberOfSongsIsWholeRecordsLessRecordZero) {
@@ -331,7 +333,7 @@ TEST_F(DatabaseTest, AnEmptyDatabaseIsNeverWritten) {
 TEST_F(DatabaseTest, AFileThatCannotBeCreatedLeavesTheOldOne) {
   const std::string old = DbBytes("OLD", 4);
   WriteDb("KEEP.m3d", old);
-  ASSERT_TRUE(DosMkDir("C:\\DB\\VELKDB.$$$"));   // the temporary file cannot be made
+  ASSERT_TRUE(DosMkDir("C:\\DB\\" + DosTempName()));   // the temporary file cannot be made
   AddSongs("NEW", 9);
   pc.Keys("\n");
   EXPECT_FALSE(DbWriteFile("KEEP.m3d"));
@@ -355,7 +357,7 @@ TEST_F(DatabaseTest, AFileThatCannotBeReplacedStaysAsItWas) {
   pc.Keys("\n");
   EXPECT_FALSE(DbWriteFile("KEEP.m3d"));
   EXPECT_EQ(ReadDos("C:\\DB\\KEEP.m3d"), old);
-  EXPECT_FALSE(DosFileExists("C:\\DB\\VELKDB.$$$"));
+  EXPECT_FALSE(DosFileExists("C:\\DB\\" + DosTempName()));
 }
 
 TEST_F(DatabaseTest, SaveAsOffersTheNameBeforeItsDot) {
@@ -428,6 +430,20 @@ TEST_F(DatabaseTest, LoadCommandExitLoadsNothing) {
   DbLoadCommand();
   EXPECT_EQ(TotalSongs, 0);
   EXPECT_EQ(FrontEndState.DatabaseName, "No Name");
+}
+
+TEST_F(DatabaseTest, AFailedCloseIsReportedAndTheOldFileStays) {
+  const std::string old = DbBytes("OLD", 4);
+  WriteDb("KEEP.m3d", old);
+  AddSongs("NEW", 9);
+  pc.Keys("\n");
+  // The close of the new file fails (its last bytes may not have reached the disk).
+  SysFailNext(SysCall::kClose, EIO);
+  EXPECT_FALSE(DbWriteFile("KEEP.m3d"));
+  SysClearFaults();
+  EXPECT_EQ(ReadDos("C:\\DB\\KEEP.m3d"), old);
+  EXPECT_FALSE(DosFileExists("C:\\DB\\" + DosTempName()));
+  EXPECT_NE(pc.DisplayLine(2).find("[OK]"), std::string::npos) << pc.DisplayLine(1) << "|" << pc.DisplayLine(2);
 }
 
 }  // namespace

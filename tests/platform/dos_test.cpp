@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -16,8 +17,6 @@
 namespace {
 
 using Names = std::vector<std::string>;
-
-constexpr int64_t kLongAgo = 1000000000;   // 2001, far from any racy window
 
 Names Find(std::string_view pattern, uint8_t attr) {
   Names names;
@@ -35,6 +34,22 @@ bool OnlyDosChars(const std::string& name) {
   if (dot != std::string::npos && ext.empty()) return false;
   return (base + ext).find_first_not_of(allowed) == std::string::npos;
 }
+
+// The clock of the folder caches, stepped by the test; it starts a second
+// after the host's clock, past the tick in which the test made its files.
+int64_t gCacheNow = 0;
+int64_t CacheNow() { return gCacheNow; }
+struct SteppedCacheClock {
+  SteppedCacheClock() {
+    gCacheNow = int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count()) +
+                1'000'000'000;
+    DosSetCacheClock(CacheNow);
+  }
+  ~SteppedCacheClock() { DosSetCacheClock(nullptr); }
+  void Step(int64_t ns) { gCacheNow += ns; }
+};
 
 std::string LastPart(const std::string& dosPath) { return dosPath.substr(dosPath.rfind('\\') + 1); }
 
@@ -698,8 +713,7 @@ TEST_F(DosTest, WriteLineEndsWithCrLf) {
 TEST_F(DosTest, UnchangedFoldersAreListedOnce) {
   c.WriteFile("M/a.mp3", "a");
   c.WriteFile("M/b long name.mp3", "b");
-  c.SetModified("M", kLongAgo);
-  c.SetModified("", kLongAgo);
+  SteppedCacheClock clock;
   DosReset();
   const Names first = Find("C:\\M\\*.*", 0);
   const uint32_t reads = DosFolderReads();

@@ -157,10 +157,13 @@ TEST_F(VelkProgramTest, ShellAndPlayRunTheProgramThroughTheInterpreterWithTheDir
 
 TEST_F(VelkProgramTest, AProgramThatCannotBeFoundLeavesTheMenuGoingOn) {
   dir.Remove("REC");
-  // A PATH of its own: a host with sox installed has a `rec` on its PATH.
-  setenv("PATH", Scratch().c_str(), 1);
+  // A PATH of its own: the host may have a program named rec (sox has one).
+  const char* oldPath = getenv("PATH");
+  const std::string savedPath = oldPath != nullptr ? oldPath : "";
+  setenv("PATH", "/nonexistent", 1);
   // Run (no program there), then Quit and yes.
   HostRun r = Velk({}, "2\n-\n");
+  setenv("PATH", savedPath.c_str(), 1);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "Bad command or file name\n")) << r.out;
   EXPECT_TRUE(Contains(r.out, "VELK Exited.\n")) << r.out;
