@@ -5,7 +5,6 @@
 #include "config/ini.h"
 #include "config/short_string.h"
 #include "config/state.h"
-#include "remote/receiver.h"
 
 SettingsRecord Settings;
 
@@ -62,7 +61,6 @@ void SettingsLoad() {
   s.UseIR = IniReadBool("IR Settings", "UseIR");
   s.UseX10 = IniReadBool("IR Settings", "UseX10");
   s.Delay = IniReadInt("IR Settings", "Delay");
-  IrSetDelay(uint16_t(s.Delay));
   if (s.UseIR || s.UseX10) {
     s.Comport = uint8_t(IniReadInt("IR Settings", "Comport"));
     s.OBRI = Cut(IniReadString("IR Settings", "OBRI"), 12);

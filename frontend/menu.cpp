@@ -13,7 +13,7 @@
 #include "frontend/browser.h"
 #include "frontend/playlist.h"
 #include "frontend/shell.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/database.h"
 #include "library/genres.h"
 #include "library/scan.h"

@@ -6,7 +6,7 @@
 #include "config/settings.h"
 #include "display/lcd.h"
 #include "display/logo.h"
-#include "frontend/keys.h"
+#include "frontend/ui/keys.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"

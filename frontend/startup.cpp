@@ -9,8 +9,10 @@
 #include "config/state.h"
 #include "display/lcd.h"
 #include "display/logo.h"
-#include "frontend/keys.h"
+#include "frontend/browser.h"
 #include "frontend/menu.h"
+#include "frontend/ui/keys.h"
+#include "frontend/ui/widgets.h"
 #include "frontend/playlist.h"
 #include "library/database.h"
 #include "library/genres.h"
@@ -19,6 +21,7 @@
 #include "library/xms.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "remote/receiver.h"
 
 namespace {
 
@@ -54,8 +57,14 @@ void ShowStartLines() {
 
 }  // namespace
 
+void FrontEndHooksSet() {
+  UiHooks.ExpandDirectives = MenuExpandDirectives;
+  LibraryHooks.BrowseSongs = SongListBrowse;
+}
+
 bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
   FrontEndStateRecord& st = FrontEndState;
+  FrontEndHooksSet();
   exitCode = 0;
   XmsReset();
   st.DatabaseName = "No Name";
@@ -85,6 +94,8 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
 
   Progress("Load Settings...");
   SettingsLoad();
+  // The receiver keeps its own copy of the repeat delay, used or not.
+  IrSetDelay(uint16_t(Settings.Delay));
   ScriptStart();
 
   Progress("Setup LCD...");

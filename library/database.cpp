@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/song_store.h"
 #include "library/xms.h"
 #include "platform/clock.h"

@@ -9,9 +9,8 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/browser.h"
-#include "frontend/keys.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/keys.h"
+#include "frontend/ui/widgets.h"
 #include "library/genres.h"
 #include "library/song_store.h"
 #include "platform/console.h"
@@ -190,5 +189,5 @@ void SearchCommand(uint8_t kind) {
   LcdClear();
   LcdWriteLine(1, Settings.Loading + "...");
   SearchSongs(kind, digits, SearchResults, SearchResultCount);
-  if (SearchResultCount > 0) SongListBrowse(SearchResults, SearchResultCount);
+  if (SearchResultCount > 0 && LibraryHooks.BrowseSongs) LibraryHooks.BrowseSongs(SearchResults, SearchResultCount);
 }

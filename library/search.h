@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/playlist.h"
+#include "library/song_list.h"
 
 // What a search looks at: the field of the song's info text (SongInfoField).
 enum : uint8_t {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/xms.h"
 #include "platform/clock.h"
 #include "platform/console.h"

@@ -4,7 +4,6 @@
 
 #include "config/ini.h"
 #include "config/settings.h"
-#include "remote/receiver.h"
 #include "tests/support/sim_pc.h"
 
 namespace {
@@ -85,15 +84,13 @@ TEST_F(SettingsTest, ReceiverKeysAreReadOnlyWhenAReceiverIsUsed) {
   };
   for (const Case& c : cases) {
     Settings = SettingsRecord();
-    IrRepeatDelay = 0;
     Load(std::string("[IR Settings]\r\n") + c.flags +
          "Delay=7\r\nComport=2\r\nOBRI=OBRI.MAP\r\nMPXPlay=MPXPLAYMAP.TXT\r\n");
     EXPECT_EQ(Settings.Comport, c.read ? 2 : 0) << c.flags;
     EXPECT_EQ(Settings.OBRI, c.read ? "OBRI.MAP" : "") << c.flags;
     EXPECT_EQ(Settings.MPXPlay, c.read ? "MPXPLAYMAP.T" : "") << c.flags;   // cut to 12
-    // The delay goes to the receiver whether or not a receiver is used.
+    // The delay is read whether or not a receiver is used.
     EXPECT_EQ(Settings.Delay, 7) << c.flags;
-    EXPECT_EQ(IrRepeatDelay, 7) << c.flags;
   }
 }
 

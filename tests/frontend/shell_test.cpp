@@ -11,7 +11,7 @@
 #include "devices/hd44780.h"
 #include "display/lcd.h"
 #include "display/logo.h"
-#include "frontend/keys.h"
+#include "frontend/ui/keys.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "tests/support/front_end_start.h"

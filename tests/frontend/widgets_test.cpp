@@ -1,6 +1,6 @@
 // The display widgets on the simulated PC: what the emulated display shows
 // and what the widgets give back for keys and key scripts.
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/keys.h"
+#include "frontend/startup.h"
+#include "frontend/ui/keys.h"
 #include "platform/keyboard.h"
 #include "tests/support/display_fixture.h"
 #include "devices/hd44780.h"
@@ -157,12 +158,20 @@ TEST_F(WidgetsTest, StatusPanelIsRedrawnAfterEveryThirdPhase) {
 }
 
 TEST_F(WidgetsTest, ChooserExpandsDirectivesInItsOwnCopy) {
+  FrontEndHooksSet();
   FrontEndState.HelpBoxes = true;
   const std::vector<std::string> list = {"Help $HELPBOXES", "Exit"};
   pc.Keys("\n");
   EXPECT_EQ(ListChoose(list, 2), 1);
   EXPECT_EQ(pc.DisplayLine(1), Centred(">Help Yes<"));
   EXPECT_EQ(list[0], "Help $HELPBOXES");
+}
+
+TEST_F(WidgetsTest, ChooserWithoutTheMenuEngineShowsTextsAsTheyAre) {
+  UiHooks = UiHooksRecord();
+  pc.Keys("\n");
+  EXPECT_EQ(ListChoose({"Help $HELPBOXES", "Exit"}, 2), 1);
+  EXPECT_EQ(pc.DisplayLine(1), Centred(">Help $HELPBOXES<"));
 }
 
 TEST_F(WidgetsTest, ChooserWaitsForTheUser) {

@@ -14,7 +14,7 @@
 #include "config/genre_lists.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/genres.h"
 #include "library/song_info.h"
 #include "library/song_store.h"
@@ -343,17 +343,30 @@ TEST_F(SearchTest, CommandWithoutResultsReturnsToTheMenu) {
   EXPECT_EQ(SearchResults[0].tagged, 0);
 }
 
+// The browser the command opens, as the front end's hook sees it.
+std::vector<uint16_t> BrowsedSongs;
+void RecordBrowse(SongListEntry* list, uint16_t n) {
+  for (uint16_t i = 0; i < n; ++i) BrowsedSongs.push_back(list[i].song);
+  list[0].tagged = 1;   // the browser tags into the results themselves
+}
+
 TEST_F(SearchTest, CommandOpensTheBrowserOnTheResults) {
   AddSongs({"ROCK-IN-AIR-1", "POP-IT-NONE-1", "ZAP-ZAP-ZAP-1", "ROLL-IT-ALL-1"});
-  // The keys running out inside the browser show that it was opened.
+  LibraryHooks.BrowseSongs = RecordBrowse;
+  BrowsedSongs.clear();
   pc.Keys("2\r");
-  EXPECT_NE(ExitCodeOf([] { SearchCommand(kSearchAlbum); }), -1);
-  EXPECT_EQ(Songs(SearchResults, SearchResultCount), (std::vector<uint16_t>{1, 4}));
-  // The browser tags into the results and the playlist; ExitChar leaves it.
-  pc.Keys("2\r+-");
   EXPECT_EQ(ExitCodeOf([] { SearchCommand(kSearchAlbum); }), -1);
+  EXPECT_EQ(Songs(SearchResults, SearchResultCount), (std::vector<uint16_t>{1, 4}));
+  EXPECT_EQ(BrowsedSongs, (std::vector<uint16_t>{1, 4}));
   EXPECT_EQ(SearchResults[0].tagged, 1);
-  EXPECT_EQ(Playlist[0].song, 1);
+}
+
+TEST_F(SearchTest, CommandWithoutABrowserKeepsTheResults) {
+  AddSongs({"ROCK-IN-AIR-1", "POP-IT-NONE-1"});
+  LibraryHooks.BrowseSongs = nullptr;
+  pc.Keys("2\r");
+  EXPECT_EQ(ExitCodeOf([] { SearchCommand(kSearchAlbum); }), -1);
+  EXPECT_EQ(Songs(SearchResults, SearchResultCount), (std::vector<uint16_t>{1}));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // keystroke, character then scan code), so reading them needs nothing more
 // than interrupt 16h. PushKey writes the buffer directly and therefore keeps
 // interrupts off while it moves the tail, as the BIOS itself does.
-#include "frontend/keys.h"
+#include "frontend/ui/keys.h"
 
 #include "config/settings.h"
 #include "config/short_string.h"
