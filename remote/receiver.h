@@ -1,5 +1,5 @@
 // The serial infrared / X10 receiver. Until the receiver itself is in place
-// this holds only the repeat delay, which the settings hand over at start-up.
+// this holds only the repeat delay, which start-up hands over from the settings.
 #pragma once
 
 #include <cstdint>
