@@ -18,3 +18,6 @@ struct FrontEndStateRecord {
 };
 
 extern FrontEndStateRecord FrontEndState;
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void FrontEndStateReset();

@@ -18,3 +18,6 @@ extern TagEntry GenreGroupList[kMaxTagEntries];
 extern uint16_t GenreGroupCount;
 extern TagEntry PlayOptionList[kMaxTagEntries];
 extern uint8_t PlayOptionCount;
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void GenreListsReset();

@@ -128,3 +128,5 @@ void SettingsLoad() {
   ReadLanguageText("Songs", s.Songs, 12);
   IniClose();
 }
+
+void SettingsReset() { Settings = SettingsRecord(); }

@@ -49,3 +49,6 @@ extern const char* const kVersionText;    // "1.49b2"
 
 void SettingsLoad();
 uint8_t ParseKeyChar(const std::string& value);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void SettingsReset();

@@ -79,3 +79,5 @@ void StateLoad() {
   }
   DosClose(h);
 }
+
+void StateReset() { StateVersionText = kVersionText; }

@@ -354,3 +354,9 @@ void BrowserHelp(const char* const* lines, int count) {
   Delay(1500);
   scrollIn("----------------");
 }
+
+void BrowserReset() {
+  for (ScrollLine& l : ScrollLines) l = ScrollLine();
+  TagBalance = 0;
+  View = BrowserView();
+}

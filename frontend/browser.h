@@ -44,3 +44,6 @@ std::string SlashForm(const std::string& text);
 // One step of the scrolling of display line `line` (1..4), whose window is
 // LcdLength - 4 characters wide.
 void BrowserScrollStep(uint8_t line);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void BrowserReset();

@@ -262,3 +262,8 @@ std::string MenuChooseMapFile() {
   if (chosen == 1 || chosen == 2) return texts[chosen - 1];
   return {};
 }
+
+void MenuReset() {
+  for (MenuEntry& e : MenuEntries) e = MenuEntry();
+  MenuEntryCount = 0;
+}

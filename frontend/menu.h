@@ -46,3 +46,6 @@ bool MenuAskQuit();
 // Chooses between the two button-map files (settings OBRI and MPXPlay) and
 // "Cancel"; the chosen name, or "" for Cancel.
 std::string MenuChooseMapFile();
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void MenuReset();

@@ -394,3 +394,5 @@ std::string DriveChoose() {
   if (choice == 0 || choice == count) return "0";
   return DriveRoot(list[choice - 1][0]);
 }
+
+void ScanReset() { ScanStoreFull = false; }

@@ -191,3 +191,12 @@ void SearchCommand(uint8_t kind) {
   SearchSongs(kind, digits, SearchResults, SearchResultCount);
   if (SearchResultCount > 0 && LibraryHooks.BrowseSongs) LibraryHooks.BrowseSongs(SearchResults, SearchResultCount);
 }
+
+void SearchReset() {
+  for (std::string& letters : PadLetters) letters.clear();
+  EmptyList(SearchResults);
+  EmptyList(FirstDigitResults);
+  SearchResultCount = 0;
+  FirstDigitResultCount = 0;
+  SearchKind = kSearchArtist;
+}

@@ -67,3 +67,6 @@ bool PadMatch(std::string_view digits, std::string_view text);
 // for it, and GenreAllowed passes the song. Nothing is allocated except,
 // for a match while UseGenres is set, the text the genre filter reads.
 bool SearchSongPasses(uint8_t kind, std::string_view digits, std::string_view info);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void SearchReset();

@@ -2,3 +2,5 @@
 #include "library/song_list.h"
 
 LibraryHooksRecord LibraryHooks;
+
+void LibraryHooksReset() { LibraryHooks = LibraryHooksRecord(); }

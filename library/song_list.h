@@ -23,3 +23,7 @@ struct LibraryHooksRecord {
 };
 
 extern LibraryHooksRecord LibraryHooks;
+
+// Back to the state at program start (the simulated PC calls it before each test).
+// The hooks are unset again.
+void LibraryHooksReset();

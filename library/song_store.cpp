@@ -274,3 +274,12 @@ void SongStoreWritePages(const std::vector<std::string>& slots) {
     }
   }
 }
+
+void SongStoreReset() {
+  TotalSongs = 0;
+  PageFill = 0;
+  PagesStored = 0;
+  SongPageBuffer = FarPtr{};
+  gHeldPage = 0;
+  gDirty = false;
+}

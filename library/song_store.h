@@ -87,3 +87,6 @@ void SongPageReset();
 bool SongStoreReadPages(std::vector<std::string>& slots, bool forPath);
 // Writes the slot texts back as pages 1, 2, ... (a whole number of pages).
 void SongStoreWritePages(const std::vector<std::string>& slots);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void SongStoreReset();

@@ -9,3 +9,6 @@
 extern uint16_t IrRepeatDelay;
 
 void IrSetDelay(uint16_t delay);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void IrReset();

@@ -83,3 +83,8 @@ bool PushKey(uint8_t scan, uint8_t character) {
   EnableInterrupts();
   return true;
 }
+
+void KeysReset() {
+  gScanPending = false;
+  gPendingScan = 0;
+}

@@ -265,3 +265,8 @@ void ActivityStep(uint8_t line) {
 std::string CentreText(const std::string& text) { return CentreText(text, LcdLength); }
 
 std::string CentreInLine(const std::string& text) { return CentreInLine(text, LcdLength); }
+
+void WidgetsReset() {
+  UiHooks = UiHooksRecord();
+  ActivityIndex = 0;
+}

@@ -71,3 +71,7 @@ void ActivityStep(uint8_t line);
 // CentreText and CentreInLine of config/text.h over LcdLength characters.
 std::string CentreText(const std::string& text);
 std::string CentreInLine(const std::string& text);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+// The hooks are unset again.
+void WidgetsReset();
