@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "config/short_string.h"
+
 struct TagEntry {
-  std::string name;   // 40
-  std::string data;   // 20: genre numbers as character codes, or command-line text
+  ShortString<40> name;
+  ShortString<20> data;   // genre numbers as character codes, or command-line text
   bool tagged = false;
 };
 

@@ -22,7 +22,6 @@ int16_t TagBalance = 0;
 namespace {
 
 constexpr uint8_t kTextColumn = 5;
-constexpr size_t kFullTextMax = 255;
 constexpr uint8_t kTaggedMark = 255;
 constexpr uint8_t kUntaggedMark = 219;
 
@@ -65,7 +64,7 @@ std::string LinePrefix(uint16_t entry) {
 }
 
 void SetText(ScrollLine& s, const std::string& text) {
-  s.full = Cut(text, kFullTextMax);
+  s.full = text;
   if (s.full.size() < Window()) s.full += std::string(Window() - s.full.size(), ' ');
   s.shown = SlashForm(s.full.substr(0, Window()));
 }

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "config/short_string.h"
 #include "frontend/playlist.h"
 
 // One display line of a browser: its full text, the part shown from column
 // 5, the first character of that part (from 1), the direction and the pause
 // counter at either end.
 struct ScrollLine {
-  std::string full;       // 255
+  ShortString<255> full;
   std::string shown;
   uint16_t position = 1;
   bool forward = true;

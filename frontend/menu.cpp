@@ -145,7 +145,6 @@ std::string MenuExpandDirectives(const std::string& text) {
   FrontEndStateRecord& st = FrontEndState;
   st.PlayOptions.clear();
   BuildPlayOptions(st.PlayOptions);
-  st.PlayOptions = Cut(st.PlayOptions, kExpandedMax);
   Directive directives[5] = {
       {"$HELPBOXES", st.HelpBoxes ? Settings.ChoiceYes : Settings.ChoiceNo},
       {"$USEGENRES", st.UseGenres ? Settings.ChoiceYes : Settings.ChoiceNo},
@@ -203,7 +202,7 @@ std::string MenuShowSection(const std::string& section) {
 void MenuRun(const std::string& section) {
   FrontEndStateRecord& st = FrontEndState;
   if (st.QuitRequested) return;
-  st.CurrentMenu = Cut(section, kEntryMax);
+  st.CurrentMenu = section;
   while (!st.QuitRequested) {
     const std::string shown = st.CurrentMenu;
     st.CurrentMenu = MenuShowSection(st.CurrentMenu);

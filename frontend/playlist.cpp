@@ -140,13 +140,13 @@ bool PlaylistWriteFile(const std::string& path, const uint16_t* songs, uint16_t 
 void PlaySingle(uint16_t song) {
   LcdClear();
   NumLockHandOver();
-  FrontEndState.FileInfo = Cut(TrimLeft(SongStoreGetPath(song)), 255);
+  FrontEndState.FileInfo = TrimLeft(SongStoreGetPath(song));
   PlaySection(FrontEndState.LoopPlay ? "Play Single Loop" : "Play Single");
 }
 
 void PlayListFile(const std::string& name) {
   LcdClear();
-  FrontEndState.FileInfo = Cut(Settings.PlaylistDir + name, 255);
+  FrontEndState.FileInfo = Settings.PlaylistDir + name;
   PlaySection("Play");
 }
 
@@ -315,7 +315,7 @@ void PlayDrive() {
   const std::string drive = DriveChoose();
   if (drive == "0") return;
   LcdClear();
-  FrontEndState.FileInfo = Cut(drive + "*.*\\*.*", 255);
+  FrontEndState.FileInfo = drive + "*.*\\*.*";
   PlaySection("Play Drive");
   LcdClear();
   LcdWriteLine(1, Settings.Loading);

@@ -94,7 +94,7 @@ bool DbWriteFile(const std::string& name) {
 }
 
 void DbLoadFile(const std::string& name) {
-  FrontEndState.DatabaseName = Cut(name, 30);
+  FrontEndState.DatabaseName = name;
   DosHandle h = DosOpen(Path(name), kOpenRead);
   if (h == kNoFile) {
     MessageBox("Database not found.", 2);
