@@ -289,4 +289,11 @@ TEST_F(BrowserTest, TheSearchOpensThisBrowserOnItsResults) {
   EXPECT_EQ(Playlist[1].song, 0);
 }
 
+// A scrolling line holds at most 255 characters of its text.
+TEST(ScrollLineRecord, FullTextCutsAt255) {
+  ScrollLine line;
+  line.full = std::string(300, 'x');
+  EXPECT_EQ(line.full.size(), 255u);
+}
+
 }  // namespace
