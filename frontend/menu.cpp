@@ -30,7 +30,6 @@ uint16_t MenuEntryCount = 0;
 namespace {
 
 constexpr char kMenuFile[] = "velkmenu.cfg";
-constexpr size_t kEntryMax = 100;
 constexpr size_t kChooserTextMax = 40;
 constexpr size_t kExpandedMax = 255;
 
@@ -176,8 +175,8 @@ std::string MenuShowSection(const std::string& section) {
     const std::string n = std::to_string(MenuEntryCount + 1);
     const std::string disp = IniReadString(section, "Disp" + n);
     if (disp.empty()) break;
-    MenuEntries[MenuEntryCount].Disp = Cut(disp, kEntryMax);
-    MenuEntries[MenuEntryCount].Data = Cut(IniReadString(section, "Data" + n), kEntryMax);
+    MenuEntries[MenuEntryCount].Disp = disp;
+    MenuEntries[MenuEntryCount].Data = IniReadString(section, "Data" + n);
     ++MenuEntryCount;
   }
   IniClose();

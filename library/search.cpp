@@ -15,7 +15,7 @@
 #include "library/song_store.h"
 #include "platform/console.h"
 
-std::string PadLetters[10];
+ShortString<5> PadLetters[10];
 SongListEntry SearchResults[kSongListMax];
 uint16_t SearchResultCount = 0;
 SongListEntry FirstDigitResults[kSongListMax];

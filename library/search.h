@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/short_string.h"
 #include "library/song_list.h"
 
 // What a search looks at: the field of the song's info text (SongInfoField).
@@ -20,7 +21,7 @@ enum : uint8_t {
 };
 
 // The letters of each key, index = digit: "0", "1", "ABC2", ... "WXYZ9".
-extern std::string PadLetters[10];   // 5 each
+extern ShortString<5> PadLetters[10];
 
 // The songs of the last search, entries 1..300 as [0..299], and how many
 // there are. The browser changes their tagged flags; the playlist review

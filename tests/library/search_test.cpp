@@ -423,4 +423,10 @@ TEST_F(SearchTest, CommandWithoutABrowserKeepsTheResults) {
   EXPECT_EQ(Songs(SearchResults, SearchResultCount), (std::vector<uint16_t>{1}));
 }
 
+// The letters of a key hold at most 5 characters.
+TEST(PadLettersRecord, EachKeyCutsAt5) {
+  PadLetters[7] = "PQRS7X";
+  EXPECT_EQ(PadLetters[7], "PQRS7");
+}
+
 }  // namespace
