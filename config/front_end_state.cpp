@@ -2,3 +2,5 @@
 #include "config/front_end_state.h"
 
 FrontEndStateRecord FrontEndState;
+
+void FrontEndStateReset() { FrontEndState = FrontEndStateRecord(); }

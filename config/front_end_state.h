@@ -4,17 +4,22 @@
 
 #include <string>
 
+#include "config/short_string.h"
+
 struct FrontEndStateRecord {
   bool Verbose = false;
-  std::string DatabaseName;   // 30
+  ShortString<30> DatabaseName;
   bool HelpBoxes = false;
   bool UseGenres = false;
   bool LoopPlay = false;
   bool ScrollMode = false;
   bool QuitRequested = false;
-  std::string CurrentMenu;    // 100
-  std::string FileInfo;       // 255
-  std::string PlayOptions;    // 255
+  ShortString<100> CurrentMenu;
+  ShortString<255> FileInfo;
+  ShortString<255> PlayOptions;
 };
 
 extern FrontEndStateRecord FrontEndState;
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void FrontEndStateReset();

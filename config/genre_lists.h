@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "config/short_string.h"
+
 struct TagEntry {
-  std::string name;   // 40
-  std::string data;   // 20: genre numbers as character codes, or command-line text
+  ShortString<40> name;
+  ShortString<20> data;   // genre numbers as character codes, or command-line text
   bool tagged = false;
 };
 
@@ -18,3 +20,6 @@ extern TagEntry GenreGroupList[kMaxTagEntries];
 extern uint16_t GenreGroupCount;
 extern TagEntry PlayOptionList[kMaxTagEntries];
 extern uint8_t PlayOptionCount;
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void GenreListsReset();

@@ -97,3 +97,9 @@ bool IniReadBool(const std::string& section, const std::string& key) {
   if (!FindValue(section, key, value)) return false;
   return value == "1" || Upper(value) == "TRUE";
 }
+
+// The bound file went with the machine it was open on: nothing to close.
+void IniReset() {
+  gFile = kNoFile;
+  gOpen = false;
+}

@@ -19,3 +19,6 @@ bool IniReadBool(const std::string& section, const std::string& key);
 // The conversion IniReadInt applies to a value: decimal or "$" hexadecimal,
 // taken as 32 bits and cut to its low 16; anything malformed gives 0.
 int16_t IniValueToInt(const std::string& value);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void IniReset();

@@ -5,7 +5,6 @@
 #include "config/ini.h"
 #include "config/short_string.h"
 #include "config/state.h"
-#include "remote/receiver.h"
 
 SettingsRecord Settings;
 
@@ -21,10 +20,11 @@ void ReadKeyChar(const char* key, uint8_t& character) {
   if (!value.empty()) character = ParseKeyChar(value);
 }
 
-// A language text; an empty value keeps the built-in one.
-void ReadLanguageText(const char* key, std::string& text, size_t max) {
+// A language text, cut to its field; an empty value keeps the built-in one.
+template <size_t N>
+void ReadLanguageText(const char* key, ShortString<N>& text) {
   const std::string value = IniReadString("Other Settings", key);
-  if (!value.empty()) text = Cut(value, max);
+  if (!value.empty()) text = value;
 }
 
 }  // namespace
@@ -38,22 +38,22 @@ uint8_t ParseKeyChar(const std::string& value) {
 void SettingsLoad() {
   SettingsRecord& s = Settings;
 
-  s.StartupCommand = Cut(IniReadString("Startup", "StartupCommand"), 100);
-  s.StartLine1 = Cut(IniReadString("Startup", "StartLine1"), 40);
-  s.StartLine2 = Cut(IniReadString("Startup", "StartLine2"), 40);
-  s.StartLine3 = Cut(IniReadString("Startup", "StartLine3"), 40);
-  s.StartLine4 = Cut(IniReadString("Startup", "StartLine4"), 40);
+  s.StartupCommand = IniReadString("Startup", "StartupCommand");
+  s.StartLine1 = IniReadString("Startup", "StartLine1");
+  s.StartLine2 = IniReadString("Startup", "StartLine2");
+  s.StartLine3 = IniReadString("Startup", "StartLine3");
+  s.StartLine4 = IniReadString("Startup", "StartLine4");
   s.StartDelay = IniReadInt("Startup", "StartDelay");
 
-  s.SearchStars = Cut(IniReadString("FrontEnd Settings", "SearchStars"), 255);
+  s.SearchStars = IniReadString("FrontEnd Settings", "SearchStars");
   s.SearchBarCount = IniReadInt("FrontEnd Settings", "SearchBarCount");
   s.SearchBarLine = uint8_t(IniReadInt("FrontEnd Settings", "SearchBarLine"));
   s.ScreenClearDelay = uint16_t(IniReadInt("FrontEnd Settings", "ScreenClearDelay"));
 
-  s.Player = Cut(IniReadString("Player Settings", "Player"), 255);
-  s.MPXPlaylistNormal = Cut(IniReadString("Player Settings", "MPXPlaylistNormal"), 255);
-  s.PlaylistDir = Cut(IniReadString("Player Settings", "PlaylistDir"), 255);
-  s.DatabaseDir = Cut(IniReadString("Player Settings", "DatabaseDir"), 255);
+  s.Player = IniReadString("Player Settings", "Player");
+  s.MPXPlaylistNormal = IniReadString("Player Settings", "MPXPlaylistNormal");
+  s.PlaylistDir = IniReadString("Player Settings", "PlaylistDir");
+  s.DatabaseDir = IniReadString("Player Settings", "DatabaseDir");
   s.NumLockOff = IniReadBool("Player Settings", "NumLockOff");
   s.DisplayLogo = IniReadBool("Frontend Settings", "DisplayLogo");
   s.ScrollPause = IniReadInt("FrontEnd Settings", "ScrollPause");
@@ -62,11 +62,10 @@ void SettingsLoad() {
   s.UseIR = IniReadBool("IR Settings", "UseIR");
   s.UseX10 = IniReadBool("IR Settings", "UseX10");
   s.Delay = IniReadInt("IR Settings", "Delay");
-  IrSetDelay(uint16_t(s.Delay));
   if (s.UseIR || s.UseX10) {
     s.Comport = uint8_t(IniReadInt("IR Settings", "Comport"));
-    s.OBRI = Cut(IniReadString("IR Settings", "OBRI"), 12);
-    s.MPXPlay = Cut(IniReadString("IR Settings", "MPXPlay"), 12);
+    s.OBRI = IniReadString("IR Settings", "OBRI");
+    s.MPXPlay = IniReadString("IR Settings", "MPXPlay");
   }
 
   s.LeftChar = '4';
@@ -120,13 +119,15 @@ void SettingsLoad() {
   s.Songs = "songs";
   s.Loading = "Loading";
   if (!IniOpen(kLanguageFile)) return;
-  ReadLanguageText("ChoiceNo", s.ChoiceNo, 10);
-  ReadLanguageText("ChoiceYes", s.ChoiceYes, 10);
-  ReadLanguageText("ChoiceOK", s.ChoiceOK, 10);
-  ReadLanguageText("Loading", s.Loading, 12);
-  ReadLanguageText("Artist", s.Artist, 12);
-  ReadLanguageText("Album", s.Album, 12);
-  ReadLanguageText("Song", s.Song, 12);
-  ReadLanguageText("Songs", s.Songs, 12);
+  ReadLanguageText("ChoiceNo", s.ChoiceNo);
+  ReadLanguageText("ChoiceYes", s.ChoiceYes);
+  ReadLanguageText("ChoiceOK", s.ChoiceOK);
+  ReadLanguageText("Loading", s.Loading);
+  ReadLanguageText("Artist", s.Artist);
+  ReadLanguageText("Album", s.Album);
+  ReadLanguageText("Song", s.Song);
+  ReadLanguageText("Songs", s.Songs);
   IniClose();
 }
+
+void SettingsReset() { Settings = SettingsRecord(); }

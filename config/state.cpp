@@ -30,7 +30,7 @@ bool WriteFlag(DosHandle h, bool flag) { return DosWriteLine(h, flag ? "1" : "0"
 
 bool WriteState(DosHandle h) {
   bool ok = DosWriteLine(h, StateVersionText);
-  ok = ok && DosWriteLine(h, Cut(FrontEndState.DatabaseName, 30));
+  ok = ok && DosWriteLine(h, FrontEndState.DatabaseName);
   ok = ok && WriteFlag(h, FrontEndState.HelpBoxes);
   ok = ok && WriteFlag(h, FrontEndState.UseGenres);
   for (int i = 0; ok && i < GenreGroupCount && i < kMaxTagEntries; ++i)
@@ -67,7 +67,7 @@ void StateLoad() {
     return;
   }
   const std::string version = NextLine(h);
-  FrontEndState.DatabaseName = Cut(NextLine(h), 30);
+  FrontEndState.DatabaseName = NextLine(h);
   // Another version's file (an older velk, or remchk) gives only the name.
   if (version == StateVersionText) {
     FrontEndState.HelpBoxes = FlagOf(NextLine(h));
@@ -80,3 +80,5 @@ void StateLoad() {
   }
   DosClose(h);
 }
+
+void StateReset() { StateVersionText = kVersionText; }

@@ -11,3 +11,6 @@ void StateLoad();
 // Writes velk.ini from the current values. The old file is replaced only by
 // a whole new one; a failure is reported on the console and the old file stays.
 void StateSave();
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void StateReset();

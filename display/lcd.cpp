@@ -189,3 +189,10 @@ void LcdDrawStatusPanel() {
   ConWriteScreen(std::string(34, kHorizontalLine) + time + std::string(38, kHorizontalLine));
   ConGotoXY(x, y);
 }
+
+void LcdReset() {
+  LcdLines = 0;
+  LcdLength = 0;
+  LcdType = 0;
+  ScreenEcho = false;
+}

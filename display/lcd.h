@@ -72,3 +72,6 @@ const LcdDriver* LcdDriverOf(uint8_t kind);
 
 // The kind's name as the status panel shows it; empty outside 1 to 6.
 const char* LcdKindName(uint8_t kind);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void LcdReset();

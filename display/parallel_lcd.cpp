@@ -202,3 +202,14 @@ void ParDefineChar(uint8_t n, const uint8_t rows[8]) {
 void ParCursorOn() { ParWriteCommand(0x0D); }
 void ParCursorOff() { ParWriteCommand(0x0C); }
 void ParDisplayOff() { ParWriteCommand(0x08); }
+
+void ParLcdReset() {
+  ParDataPort = ParStatusPort = ParControlPort = 0;
+  ParCharDelay = ParControlDelay = 0;
+  ParFourBit = false;
+  ParRsPin = ParRwPin = ParEnablePin = ParEnablePin2 = 0;
+  for (uint8_t& offset : ParLineOffset) offset = 0;
+  ParSecondSelected = false;
+  CtrlDataHigh = CtrlDataLow = CtrlCmdHigh = CtrlCmdLow = 0;
+  gNoPortReported = false;
+}

@@ -61,3 +61,6 @@ void ParDefineChar(uint8_t n, const uint8_t rows[8]);
 void ParCursorOn();
 void ParCursorOff();
 void ParDisplayOff();
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void ParLcdReset();

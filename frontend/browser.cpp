@@ -9,8 +9,8 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "frontend/keys.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/keys.h"
+#include "frontend/ui/widgets.h"
 #include "library/search.h"
 #include "library/song_info.h"
 #include "library/song_store.h"
@@ -22,7 +22,6 @@ int16_t TagBalance = 0;
 namespace {
 
 constexpr uint8_t kTextColumn = 5;
-constexpr size_t kFullTextMax = 255;
 constexpr uint8_t kTaggedMark = 255;
 constexpr uint8_t kUntaggedMark = 219;
 
@@ -65,7 +64,7 @@ std::string LinePrefix(uint16_t entry) {
 }
 
 void SetText(ScrollLine& s, const std::string& text) {
-  s.full = Cut(text, kFullTextMax);
+  s.full = text;
   if (s.full.size() < Window()) s.full += std::string(Window() - s.full.size(), ' ');
   s.shown = SlashForm(s.full.substr(0, Window()));
 }
@@ -353,4 +352,10 @@ void BrowserHelp(const char* const* lines, int count) {
   for (int i = 0; i < count; ++i) scrollIn(lines[i]);
   Delay(1500);
   scrollIn("----------------");
+}
+
+void BrowserReset() {
+  for (ScrollLine& l : ScrollLines) l = ScrollLine();
+  TagBalance = 0;
+  View = BrowserView();
 }

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "config/short_string.h"
 #include "frontend/playlist.h"
 
 // One display line of a browser: its full text, the part shown from column
 // 5, the first character of that part (from 1), the direction and the pause
 // counter at either end.
 struct ScrollLine {
-  std::string full;       // 255
+  ShortString<255> full;
   std::string shown;
   uint16_t position = 1;
   bool forward = true;
@@ -44,3 +45,6 @@ std::string SlashForm(const std::string& text);
 // One step of the scrolling of display line `line` (1..4), whose window is
 // LcdLength - 4 characters wide.
 void BrowserScrollStep(uint8_t line);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void BrowserReset();

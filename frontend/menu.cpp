@@ -13,7 +13,7 @@
 #include "frontend/browser.h"
 #include "frontend/playlist.h"
 #include "frontend/shell.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/database.h"
 #include "library/genres.h"
 #include "library/scan.h"
@@ -30,7 +30,6 @@ uint16_t MenuEntryCount = 0;
 namespace {
 
 constexpr char kMenuFile[] = "velkmenu.cfg";
-constexpr size_t kEntryMax = 100;
 constexpr size_t kChooserTextMax = 40;
 constexpr size_t kExpandedMax = 255;
 // Steps a walk may take without showing a menu (sections of one entry, which
@@ -168,7 +167,6 @@ std::string MenuExpandDirectives(const std::string& text) {
   FrontEndStateRecord& st = FrontEndState;
   st.PlayOptions.clear();
   BuildPlayOptions(st.PlayOptions);
-  st.PlayOptions = Cut(st.PlayOptions, kExpandedMax);
   Directive directives[5] = {
       {"$HELPBOXES", st.HelpBoxes ? Settings.ChoiceYes : Settings.ChoiceNo},
       {"$USEGENRES", st.UseGenres ? Settings.ChoiceYes : Settings.ChoiceNo},
@@ -200,8 +198,8 @@ std::string MenuShowSection(const std::string& section) {
     const std::string n = std::to_string(MenuEntryCount + 1);
     const std::string disp = IniReadString(section, "Disp" + n);
     if (disp.empty()) break;
-    MenuEntries[MenuEntryCount].Disp = Cut(disp, kEntryMax);
-    MenuEntries[MenuEntryCount].Data = Cut(IniReadString(section, "Data" + n), kEntryMax);
+    MenuEntries[MenuEntryCount].Disp = disp;
+    MenuEntries[MenuEntryCount].Data = IniReadString(section, "Data" + n);
     ++MenuEntryCount;
   }
   IniClose();
@@ -227,7 +225,7 @@ std::string MenuShowSection(const std::string& section) {
 void MenuRun(const std::string& section) {
   FrontEndStateRecord& st = FrontEndState;
   if (st.QuitRequested) return;
-  st.CurrentMenu = Cut(section, kEntryMax);
+  st.CurrentMenu = section;
   uint16_t stepsWithoutChoice = 0;
   while (!st.QuitRequested) {
     const std::string shown = st.CurrentMenu;
@@ -287,4 +285,9 @@ std::string MenuChooseMapFile() {
   const uint16_t chosen = ListChoose(texts, 3);
   if (chosen == 1 || chosen == 2) return texts[chosen - 1];
   return {};
+}
+
+void MenuReset() {
+  for (MenuEntry& e : MenuEntries) e = MenuEntry();
+  MenuEntryCount = 0;
 }

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 
-// One entry of the section being shown; both texts at most 100 characters.
+#include "config/short_string.h"
+
+// One entry of the section being shown.
 struct MenuEntry {
-  std::string Disp;
-  std::string Data;
+  ShortString<100> Disp;
+  ShortString<100> Data;
 };
 
 // A section holds at most as many entries as the chooser can show; entries
@@ -50,3 +52,6 @@ bool MenuAskQuit();
 // Chooses between the two button-map files (settings OBRI and MPXPlay) and
 // "Cancel"; the chosen name, or "" for Cancel.
 std::string MenuChooseMapFile();
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void MenuReset();

@@ -10,10 +10,10 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "frontend/keys.h"
+#include "frontend/ui/keys.h"
 #include "frontend/menu.h"
 #include "frontend/shell.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/genres.h"
 #include "library/scan.h"
 #include "library/song_store.h"
@@ -137,13 +137,13 @@ bool PlaylistWriteFile(const std::string& path, const uint16_t* songs, uint16_t 
 void PlaySingle(uint16_t song) {
   LcdClear();
   NumLockHandOver();
-  FrontEndState.FileInfo = Cut(TrimLeft(SongStoreGetPath(song)), 255);
+  FrontEndState.FileInfo = TrimLeft(SongStoreGetPath(song));
   PlaySection(FrontEndState.LoopPlay ? "Play Single Loop" : "Play Single");
 }
 
 void PlayListFile(const std::string& name) {
   LcdClear();
-  FrontEndState.FileInfo = Cut(Settings.PlaylistDir + name, 255);
+  FrontEndState.FileInfo = Settings.PlaylistDir + name;
   PlaySection("Play");
 }
 
@@ -312,7 +312,7 @@ void PlayDrive() {
   const std::string drive = DriveChoose();
   if (drive == "0") return;
   LcdClear();
-  FrontEndState.FileInfo = Cut(drive + "*.*\\*.*", 255);
+  FrontEndState.FileInfo = drive + "*.*\\*.*";
   PlaySection("Play Drive");
   LcdClear();
   LcdWriteLine(1, Settings.Loading);

@@ -7,16 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// One entry of a song list: a song number (1..TotalSongs, 0 = an empty slot)
-// and a tagged flag. The playlist, the search results and the song-list
-// browser all use it.
-struct SongListEntry {
-  uint16_t song = 0;
-  uint8_t tagged = 0;
-};
-
-// A song list holds at most this many entries.
-constexpr uint16_t kSongListMax = 300;
+#include "library/song_list.h"
 
 // Slots 1..300 are Playlist[0..299], used from slot 1 upwards without gaps;
 // the first empty slot ends the list. Its tagged flags stay cleared.

@@ -9,9 +9,11 @@
 #include "config/state.h"
 #include "display/lcd.h"
 #include "display/logo.h"
-#include "frontend/keys.h"
+#include "frontend/browser.h"
 #include "frontend/menu.h"
 #include "frontend/playlist.h"
+#include "frontend/ui/keys.h"
+#include "frontend/ui/widgets.h"
 #include "library/database.h"
 #include "library/genres.h"
 #include "library/search.h"
@@ -20,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "remote/receiver.h"
 
 namespace {
 
@@ -55,8 +58,14 @@ void ShowStartLines() {
 
 }  // namespace
 
+void FrontEndHooksSet() {
+  UiHooks.ExpandDirectives = MenuExpandDirectives;
+  LibraryHooks.BrowseSongs = SongListBrowse;
+}
+
 bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
   FrontEndStateRecord& st = FrontEndState;
+  FrontEndHooksSet();
   exitCode = 0;
   XmsReset();
   st.DatabaseName = "No Name";
@@ -86,6 +95,8 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
 
   Progress("Load Settings...");
   SettingsLoad();
+  // The receiver keeps its own copy of the repeat delay, used or not.
+  IrSetDelay(uint16_t(Settings.Delay));
   ScriptStart();
 
   Progress("Setup LCD...");

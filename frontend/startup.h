@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// Sets the hooks through which the widgets and the library reach up into the
+// front end (UiHooks.ExpandDirectives, LibraryHooks.BrowseSongs). The first
+// step of VelkStartUp.
+void FrontEndHooksSet();
+
 // Brings everything up, from the start line to the sparkle characters.
 // False when the program is to end at once, with `exitCode` (1 for a main
 // configuration file that cannot be opened, 0 for a PlaylistDir without its

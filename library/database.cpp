@@ -9,7 +9,7 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/song_store.h"
 #include "library/xms.h"
 #include "platform/clock.h"
@@ -172,7 +172,7 @@ bool DbWriteFile(const std::string& name) {
 }
 
 void DbLoadFile(const std::string& name) {
-  FrontEndState.DatabaseName = Cut(name, 30);
+  FrontEndState.DatabaseName = name;
   DosHandle h = DosOpen(Path(name), kOpenRead);
   if (h == kNoFile) {
     MessageBox("Database not found.", 2);

@@ -23,7 +23,7 @@ void LoadTagList(const char* section, const char* prefix, TagEntry* list, Count&
     if (name.empty()) return;
     TagEntry& entry = list[count];
     count = Count(count + 1);
-    entry.name = Cut(name, 40);
+    entry.name = name;
     entry.data = readData(IniReadString(section, key + "data"));
     entry.tagged = tagged;
   }
@@ -50,7 +50,7 @@ void GenresLoad() {
 
 void PlayOptionsLoad() {
   LoadTagList("Play Options", "Option", PlayOptionList, PlayOptionCount, false,
-              [](const std::string& v) { return Cut(v, 20); });
+              [](const std::string& v) { return v; });
 }
 
 bool GenreAllowed(const std::string& info) {

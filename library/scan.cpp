@@ -13,8 +13,8 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "frontend/keys.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/keys.h"
+#include "frontend/ui/widgets.h"
 #include "library/database.h"
 #include "library/song_store.h"
 #include "library/tag_read.h"
@@ -394,3 +394,5 @@ std::string DriveChoose() {
   if (choice == 0 || choice == count) return "0";
   return DriveRoot(list[choice - 1][0]);
 }
+
+void ScanReset() { ScanStoreFull = false; }

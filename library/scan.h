@@ -50,3 +50,6 @@ std::string DriveChoose();
 // The number of logical drives (LASTDRIVE): DOS function 0Eh on the current
 // drive.
 uint8_t DosDriveCount();
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void ScanReset();

@@ -9,15 +9,14 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/browser.h"
-#include "frontend/keys.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/keys.h"
+#include "frontend/ui/widgets.h"
 #include "library/genres.h"
 #include "library/song_store.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
-std::string PadLetters[10];
+ShortString<5> PadLetters[10];
 SongListEntry SearchResults[kSongListMax];
 uint16_t SearchResultCount = 0;
 SongListEntry FirstDigitResults[kSongListMax];
@@ -191,5 +190,14 @@ void SearchCommand(uint8_t kind) {
   LcdClear();
   LcdWriteLine(1, Settings.Loading + "...");
   SearchSongs(kind, digits, SearchResults, SearchResultCount);
-  if (SearchResultCount > 0) SongListBrowse(SearchResults, SearchResultCount);
+  if (SearchResultCount > 0 && LibraryHooks.BrowseSongs) LibraryHooks.BrowseSongs(SearchResults, SearchResultCount);
+}
+
+void SearchReset() {
+  for (std::string& letters : PadLetters) letters.clear();
+  EmptyList(SearchResults);
+  EmptyList(FirstDigitResults);
+  SearchResultCount = 0;
+  FirstDigitResultCount = 0;
+  SearchKind = kSearchArtist;
 }

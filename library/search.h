@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/playlist.h"
+#include "config/short_string.h"
+#include "library/song_list.h"
 
 // What a search looks at: the field of the song's info text (SongInfoField).
 enum : uint8_t {
@@ -20,7 +21,7 @@ enum : uint8_t {
 };
 
 // The letters of each key, index = digit: "0", "1", "ABC2", ... "WXYZ9".
-extern std::string PadLetters[10];   // 5 each
+extern ShortString<5> PadLetters[10];
 
 // The songs of the last search, entries 1..300 as [0..299], and how many
 // there are. The browser changes their tagged flags; the playlist review
@@ -67,3 +68,6 @@ bool PadMatch(std::string_view digits, std::string_view text);
 // for it, and GenreAllowed passes the song. Nothing is allocated except,
 // for a match while UseGenres is set, the text the genre filter reads.
 bool SearchSongPasses(uint8_t kind, std::string_view digits, std::string_view info);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void SearchReset();

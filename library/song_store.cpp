@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/xms.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -262,4 +262,13 @@ void SongStoreWritePages(const uint8_t* images, uint16_t pages) {
       SongPageEmpty();
     }
   }
+}
+
+void SongStoreReset() {
+  TotalSongs = 0;
+  PageFill = 0;
+  PagesStored = 0;
+  SongPageBuffer = FarPtr{};
+  gHeldPage = 0;
+  gDirty = false;
 }

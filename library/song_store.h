@@ -88,3 +88,6 @@ void SongPageReset();
 bool SongStoreReadPages(std::vector<uint8_t>& images, bool forPath);
 // Writes `pages` page images, back to back in `images`, as pages 1, 2, ...
 void SongStoreWritePages(const uint8_t* images, uint16_t pages);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void SongStoreReset();

@@ -9,8 +9,8 @@
 #include "config/settings.h"
 #include "config/state.h"
 #include "display/lcd.h"
-#include "frontend/keys.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/keys.h"
+#include "frontend/ui/widgets.h"
 #include "platform/clock.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The serial infrared / X10 receiver. Until the receiver itself is in place
-// this holds only the repeat delay, which the settings hand over at start-up.
+// this holds only the repeat delay, which start-up hands over from the settings.
 #pragma once
 
 #include <cstdint>
@@ -9,3 +9,6 @@
 extern uint16_t IrRepeatDelay;
 
 void IrSetDelay(uint16_t delay);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void IrReset();

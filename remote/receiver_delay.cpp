@@ -5,3 +5,5 @@
 uint16_t IrRepeatDelay = 0;
 
 void IrSetDelay(uint16_t delay) { IrRepeatDelay = delay; }
+
+void IrReset() { IrRepeatDelay = 0; }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what the build needs when it is missing and apt-get can do it:
-#   install-deps.sh          cmake, g++, make, GoogleTest (the build and the tests)
+#   install-deps.sh          cmake, g++, make, GoogleTest, python3 (the build, the tests, the layers check)
 #   install-deps.sh fuzz     clang with the libFuzzer runtime (the fuzz targets)
 #   install-deps.sh bench    Google Benchmark (the benchmarks), TagLib and mutagen
 #                            (the tag readers other players use, timed beside ours)
@@ -13,6 +13,7 @@ case $what in
     command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
     command -v g++ >/dev/null 2>&1 || missing="$missing g++"
     command -v make >/dev/null 2>&1 || missing="$missing make"
+    command -v python3 >/dev/null 2>&1 || missing="$missing python3"
     [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
     [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
     ;;

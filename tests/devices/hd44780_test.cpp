@@ -184,6 +184,8 @@ struct WiringCase {
   bool fourBit;
 };
 
+void PrintTo(const WiringCase& c, std::ostream* os) { *os << c.name; }
+
 class Hd44780WiringTest : public Hd44780Test, public ::testing::WithParamInterface<WiringCase> {};
 
 TEST_P(Hd44780WiringTest, ShowsText) {
@@ -296,6 +298,10 @@ struct CursorCase {
   uint8_t line, column;
   bool blinking;
 };
+
+void PrintTo(const CursorCase& c, std::ostream* os) {
+  *os << "control " << int(c.control) << " address " << int(c.ddram);
+}
 
 class Hd44780CursorTest : public Hd44780Test, public ::testing::WithParamInterface<CursorCase> {};
 

@@ -50,6 +50,10 @@ struct PinCase {
   bool high;
 };
 
+void PrintTo(const PinCase& c, std::ostream* os) {
+  *os << "data " << int(c.data) << " control " << int(c.control) << " pin " << int(c.pin);
+}
+
 class ParallelPinTest : public ParallelPortTest, public ::testing::WithParamInterface<PinCase> {};
 
 TEST_P(ParallelPinTest, FollowsTheRegisters) {

@@ -44,8 +44,8 @@ TEST_F(LogoTest, LoadingASetDefinesItAndClears) {
   };
   Case sets[3] = {{LcdLoadLogoChars, {}}, {LcdLoadSparkleChars, {}}, {LcdLoadBarChars, {}}};
   for (int n = 0; n < 8; ++n) {
-    sets[0].rows[n] = Rows(kLogoChars[n]);
-    sets[1].rows[n] = Rows(kSparkleChars[n]);
+    sets[0].rows[n] = Rows(kExpectedLogoRows[n]);
+    sets[1].rows[n] = Rows(kExpectedSparkleRows[n]);
     sets[2].rows[n] = bars[n];
   }
   for (const Case& c : sets) {
@@ -82,6 +82,8 @@ struct Geometry {
   int lines, length;
 };
 
+void PrintTo(const Geometry& g, std::ostream* os) { *os << g.lines << "x" << g.length; }
+
 class LogoScreenTest : public LogoTest, public ::testing::WithParamInterface<Geometry> {};
 
 TEST_P(LogoScreenTest, LogoAndTextLandWhereTheyBelong) {
@@ -102,7 +104,7 @@ TEST_P(LogoScreenTest, LogoAndTextLandWhereTheyBelong) {
   }
   EXPECT_EQ(pc.DisplayLine(text), at(kTextLine));
   EXPECT_EQ(pc.DisplayLine(uint8_t(text + 1)), at(kVersionLine));
-  for (uint8_t n = 0; n < 8; ++n) EXPECT_EQ(GlassChar(n), Rows(kLogoChars[n]));
+  for (uint8_t n = 0; n < 8; ++n) EXPECT_EQ(GlassChar(n), Rows(kExpectedLogoRows[n]));
 
   // The cursor is left after the second note, hidden.
   const bool second = g.lines == 4 && g.length == 40;

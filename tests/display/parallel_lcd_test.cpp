@@ -30,6 +30,11 @@ struct Wiring {
   int lines, length;
 };
 
+void PrintTo(const Wiring& w, std::ostream* os) {
+  *os << "RS " << w.rs << " RW " << w.rw << " E " << w.e << (w.fourBit ? " 4-bit " : " 8-bit ") << w.lines << "x"
+      << w.length;
+}
+
 class ParallelWiringTest : public DisplayTest, public ::testing::WithParamInterface<Wiring> {};
 
 // A panel wired as the configuration says shows text on every line, its
@@ -80,6 +85,8 @@ struct ControlCase {
   uint8_t dataHigh, dataLow, cmdHigh, cmdLow;
 };
 
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << "RS " << c.rs << " RW " << c.rw << " E " << c.e; }
+
 class ControlValueTest : public DisplayTest, public ::testing::WithParamInterface<ControlCase> {};
 
 TEST_P(ControlValueTest, FromThePinTables) {
@@ -108,6 +115,10 @@ struct TwinCase {
   int rs, rw, e, e2;
   bool fourBit;
 };
+
+void PrintTo(const TwinCase& c, std::ostream* os) {
+  *os << "RS " << c.rs << " RW " << c.rw << " E " << c.e << " E2 " << c.e2 << (c.fourBit ? " 4-bit" : " 8-bit");
+}
 
 class TwoControllerTest : public DisplayTest, public ::testing::WithParamInterface<TwinCase> {
  protected:

@@ -275,4 +275,25 @@ TEST_F(BrowserTest, TheHelpScreenScrollsItsLinesUp) {
   EXPECT_EQ(Line(4).substr(0, 16), "----------------");
 }
 
+// The search hands its results up through the hook start-up sets: the
+// browser tags into the results and the playlist; ExitChar leaves it.
+TEST_F(BrowserTest, TheSearchOpensThisBrowserOnItsResults) {
+  Start();
+  PadInit();
+  AddSongs(4, {"ROCK-IN-AIR-1", "POP-IT-NONE-1", "ZAP-ZAP-ZAP-1", "ROLL-IT-ALL-1"});
+  pc.Keys("2\r+-");
+  EXPECT_EQ(ExitCodeOf([] { SearchCommand(kSearchAlbum); }), -1);
+  EXPECT_EQ(SearchResultCount, 2);
+  EXPECT_EQ(SearchResults[0].tagged, 1);
+  EXPECT_EQ(Playlist[0].song, 1);
+  EXPECT_EQ(Playlist[1].song, 0);
+}
+
+// A scrolling line holds at most 255 characters of its text.
+TEST(ScrollLineRecord, FullTextCutsAt255) {
+  ScrollLine line;
+  line.full = std::string(300, 'x');
+  EXPECT_EQ(line.full.size(), 255u);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // Key input, the key script, NumLock and PushKey on the simulated PC.
-#include "frontend/keys.h"
+#include "frontend/ui/keys.h"
 
 #include <gtest/gtest.h>
 

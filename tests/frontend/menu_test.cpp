@@ -399,4 +399,13 @@ TEST_F(MenuTest, ChooseMapFileGivesTheChosenNameOrNothingForCancel) {
   }
 }
 
+// Both texts of a menu entry hold at most 100 characters.
+TEST(MenuEntryRecord, TextsCutAt100) {
+  MenuEntry e;
+  e.Disp = std::string(150, 'd');
+  e.Data = std::string(101, 'x');
+  EXPECT_EQ(e.Disp.size(), 100u);
+  EXPECT_EQ(e.Data.size(), 100u);
+}
+
 }  // namespace

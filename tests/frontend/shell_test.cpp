@@ -11,9 +11,10 @@
 #include "devices/hd44780.h"
 #include "display/lcd.h"
 #include "display/logo.h"
-#include "frontend/keys.h"
+#include "frontend/ui/keys.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_pc.h"
@@ -82,7 +83,7 @@ TEST_F(ShellTest, AfterwardsTheDisplayIsClearedWithTheSparkleCharactersAndNumLoc
   uint8_t rows[8];
   for (uint8_t n = 0; n < 8; ++n) {
     Hd44780CustomChar(n, rows);
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(rows[r], kSparkleChars[n][r]) << "char " << int(n) << " row " << r;
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(rows[r], kExpectedSparkleRows[n][r]) << "char " << int(n) << " row " << r;
   }
   EXPECT_EQ(pc.DisplayLine(2), std::string(20, ' '));
   EXPECT_TRUE(NumLockIsOn());

@@ -11,10 +11,15 @@
 #include "config/front_end_state.h"
 #include "devices/hd44780.h"
 #include "display/lcd.h"
+#include "frontend/browser.h"
+#include "frontend/menu.h"
+#include "frontend/ui/widgets.h"
+#include "library/song_list.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "remote/receiver.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/sim_pc.h"
 
@@ -221,6 +226,22 @@ TEST_F(StartupTest, QuitLeadsToTheShutDownWhichWritesTheSavedState) {
   EXPECT_EQ(lines.back(), "VELK Exited.");
   EXPECT_EQ(pc.ReadFile("velk.ini"), "1.49b2\r\nNo Name\r\n0\r\n0\r\n0\r\n");
   for (uint8_t line = 1; line <= 4; ++line) EXPECT_EQ(pc.DisplayLine(line), std::string(20, ' '));
+}
+
+// Start-up hands the repeat delay to the receiver, with or without a
+// receiver, and sets the hooks the widgets and the library reach up through.
+TEST_F(StartupTest, StartUpHandsOnTheRepeatDelayAndSetsTheHooks) {
+  for (const char* flags : {"UseIR=0\r\n", "UseIR=1\r\n"}) {
+    Files(FrontEndConfig(std::string("[IR Settings]\r\n") + flags + "Delay=7\r\n"));
+    IrRepeatDelay = 0;
+    UiHooks = UiHooksRecord();
+    LibraryHooks = LibraryHooksRecord();
+    int code = 0;
+    ASSERT_TRUE(VelkStartUp({}, code)) << flags;
+    EXPECT_EQ(IrRepeatDelay, 7) << flags;
+    EXPECT_EQ(UiHooks.ExpandDirectives, &MenuExpandDirectives);
+    EXPECT_EQ(LibraryHooks.BrowseSongs, &SongListBrowse);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The display widgets on the simulated PC: what the emulated display shows
 // and what the widgets give back for keys and key scripts.
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/keys.h"
+#include "frontend/startup.h"
+#include "frontend/ui/keys.h"
 #include "platform/keyboard.h"
 #include "tests/support/display_fixture.h"
 #include "devices/hd44780.h"
@@ -157,12 +158,20 @@ TEST_F(WidgetsTest, StatusPanelIsRedrawnAfterEveryThirdPhase) {
 }
 
 TEST_F(WidgetsTest, ChooserExpandsDirectivesInItsOwnCopy) {
+  FrontEndHooksSet();
   FrontEndState.HelpBoxes = true;
   const std::vector<std::string> list = {"Help $HELPBOXES", "Exit"};
   pc.Keys("\n");
   EXPECT_EQ(ListChoose(list, 2), 1);
   EXPECT_EQ(pc.DisplayLine(1), Centred(">Help Yes<"));
   EXPECT_EQ(list[0], "Help $HELPBOXES");
+}
+
+TEST_F(WidgetsTest, ChooserWithoutTheMenuEngineShowsTextsAsTheyAre) {
+  UiHooks = UiHooksRecord();
+  pc.Keys("\n");
+  EXPECT_EQ(ListChoose({"Help $HELPBOXES", "Exit"}, 2), 1);
+  EXPECT_EQ(pc.DisplayLine(1), Centred(">Help $HELPBOXES<"));
 }
 
 TEST_F(WidgetsTest, ChooserWaitsForTheUser) {
@@ -421,42 +430,16 @@ TEST_F(WidgetsTest, ActivityStepWithoutSearchStarsWritesNothing) {
   EXPECT_EQ(pc.DisplayLine(2), Line("before"));
 }
 
-// ---- Text operations ------------------------------------------------------------
+// ---- Centring on the display's line --------------------------------------------
 
-struct CentreCase {
-  uint8_t length;
-  std::string text, centred, inLine;
-};
-
-TEST(TextOperations, CentreTextAndCentreInLine) {
-  const CentreCase cases[] = {
-      {20, "123456789012", "    123456789012    ", "    123456789012    "},
-      {16, "abc", "      abc       ", "      abc      "},  // odd margin: one shorter
-      {5, "ab", "  ab ", " ab "},
-      {16, "", std::string(16, ' '), std::string(16, ' ')},
-      {16, "exactly16chars!!", "exactly16chars!!", "exactly16chars!!"},
-      {16, "a text longer than the line", "a text longer than the line", "a text longer than the line"},
-  };
-  for (const CentreCase& c : cases) {
-    LcdLength = c.length;
-    EXPECT_EQ(CentreText(c.text), c.centred) << c.text;
-    EXPECT_EQ(CentreInLine(c.text), c.inLine) << c.text;
-  }
-}
-
-TEST(TextOperations, SmallOperations) {
-  EXPECT_EQ(Spaces(0), "");
-  EXPECT_EQ(Spaces(3), "   ");
-  EXPECT_EQ(Spaces(255).size(), 255u);
-  EXPECT_EQ(IntToText(0), "0");
-  EXPECT_EQ(IntToText(-5), "-5");
-  EXPECT_EQ(IntToText(300), "300");
-  EXPECT_EQ(IntToText(-2147483647 - 1), "-2147483648");
-  EXPECT_EQ(UpperCase("aBz{`\x84 9"), "ABZ{`\x84 9");
-  EXPECT_EQ(TrimLeft("  a b "), "a b ");
-  EXPECT_EQ(TrimLeft("   "), "");
-  EXPECT_EQ(RemoveChar("-a-b--c-", '-'), "abc");
-  EXPECT_EQ(RemoveChar("abc", 'x'), "abc");
+// The display's line length is the width (the operations themselves are
+// tested in tests/config/text_test.cpp).
+TEST(TextOperations, CentreTextAndCentreInLineUseTheLineLength) {
+  LcdLength = 16;
+  EXPECT_EQ(CentreText("abc"), "      abc       ");
+  EXPECT_EQ(CentreInLine("abc"), "      abc      ");
+  LcdLength = 20;
+  EXPECT_EQ(CentreText("123456789012"), "    123456789012    ");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/song_store.h"
 #include "library/xms.h"
 #include "platform/dos.h"

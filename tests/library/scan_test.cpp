@@ -11,7 +11,7 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/keys.h"
+#include "frontend/ui/keys.h"
 #include "library/song_store.h"
 #include "library/tag_read.h"
 #include "library/xms.h"

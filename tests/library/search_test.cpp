@@ -14,7 +14,7 @@
 #include "config/genre_lists.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 #include "library/genres.h"
 #include "library/song_info.h"
 #include "library/song_store.h"
@@ -22,6 +22,25 @@
 #include "tests/support/front_end_start.h"
 
 namespace {
+
+// The keys of the telephone pad, written out for the tests.
+const char* const kKeyLetters[10] = {"0", "1", "ABC2", "DEF3", "GHI4", "JKL5", "MNO6", "PQRS7", "TUV8", "WXYZ9"};
+
+// Whether `text` (upper case, no blanks) is at least two long and each of its
+// first characters lies on the key of the digit at its place.
+bool OnKeys(const std::string& digits, const std::string& text) {
+  if (text.size() < 2 || text.size() < digits.size()) return false;
+  for (size_t i = 0; i < digits.size(); ++i)
+    if (std::string(kKeyLetters[digits[i] - '0']).find(text[i]) == std::string::npos) return false;
+  return true;
+}
+
+std::string RemoveBlanksUpper(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '_') out += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return out;
+}
 
 class SearchTest : public ::testing::Test {
  protected:
@@ -109,32 +128,60 @@ TEST_F(SearchTest, PadMatchBeforeTheLettersAreSetMatchesOnlyNoDigits) {
   EXPECT_TRUE(PadMatch("", "A"));
 }
 
-// The per-song test must take each field exactly as SongInfoField gives it,
-// then drop blanks (a "_" in a tag is a blank) and upper-case it.
-TEST_F(SearchTest, SongTestAgreesWithTheFieldsOfTheInfoText) {
-  const std::vector<std::string> infos = {
-      "ROCK-TITLE-ALBUM-17",
-      "A-BC-DE-1",                              // artist of one character
-      "A B-C D-E F-1",                          // two after the blank goes
-      "a_b-c_d-e_f-1",                          // "_" counts as a blank
-      "ARTIST-TITLE",                           // no album without a "-" after it
-      "NODASH",                                 // the whole text is artist and title
-      "No ID3 Tag-C:\\MY-MUSIC\\X.MP3",         // untagged, a "-" in the path
-      "-TITLE-ALBUM-2",                         // empty artist
-      "AB--CD-3",                               // empty title
-      "  AD  -  BE -  CF  -   ",
-      "Rock'n Roll-Don't-Ain't-5",
-      std::string(99, 'M'),
-      "",
+// The per-song test takes the field of its kind (artist, title, album of the
+// info text split at "-"), with "_" as a blank, blanks dropped, upper-cased,
+// at least two characters long, and matches it against the keys
+// (2 ABC, 3 DEF, 4 GHI, 5 JKL, 6 MNO, 7 PQRS, 8 TUV, 9 WXYZ). Each
+// expectation is worked out by hand.
+TEST_F(SearchTest, SongTestTakesTheFieldOfItsKind) {
+  struct Case {
+    std::string info;
+    uint8_t kind;
+    const char* digits;
+    bool passes;
+  } cases[] = {
+      {"ROCK-TITLE-ALBUM-17", kSearchArtist, "7625", true},
+      {"ROCK-TITLE-ALBUM-17", kSearchArtist, "8", false},
+      {"ROCK-TITLE-ALBUM-17", kSearchArtist, "", true},
+      {"ROCK-TITLE-ALBUM-17", kSearchTitle, "84", true},
+      {"ROCK-TITLE-ALBUM-17", kSearchTitle, "7", false},
+      {"ROCK-TITLE-ALBUM-17", kSearchAlbum, "25", true},
+      {"ROCK-TITLE-ALBUM-17", kSearchAlbum, "22", false},
+      {"A-BC-DE-1", kSearchArtist, "", false},            // one character is never a result
+      {"A-BC-DE-1", kSearchArtist, "2", false},
+      {"A-BC-DE-1", kSearchTitle, "22", true},
+      {"A-BC-DE-1", kSearchAlbum, "3", true},
+      {"A B-C D-E F-1", kSearchArtist, "22", true},       // two once the blank goes
+      {"A B-C D-E F-1", kSearchTitle, "23", true},
+      {"a_b-c_d-e_f-1", kSearchArtist, "22", true},       // "_" is a blank, any case
+      {"a_b-c_d-e_f-1", kSearchAlbum, "33", true},
+      {"ARTIST-TITLE", kSearchTitle, "8", true},
+      {"ARTIST-TITLE", kSearchAlbum, "", false},          // no album without a "-" after it
+      {"NODASH", kSearchArtist, "66", true},              // the whole text is artist and title
+      {"NODASH", kSearchTitle, "6", true},
+      {"NODASH", kSearchAlbum, "", false},
+      {"No ID3 Tag-C:\\MY-MUSIC\\X.MP3", kSearchArtist, "6643", true},
+      {"No ID3 Tag-C:\\MY-MUSIC\\X.MP3", kSearchTitle, "2", true},
+      {"No ID3 Tag-C:\\MY-MUSIC\\X.MP3", kSearchTitle, "22", false},   // ":" lies on no key
+      {"No ID3 Tag-C:\\MY-MUSIC\\X.MP3", kSearchAlbum, "68", false},   // no "-" after "MUSIC..."
+      {"-TITLE-ALBUM-2", kSearchArtist, "", false},       // empty artist
+      {"-TITLE-ALBUM-2", kSearchTitle, "8", true},
+      {"AB--CD-3", kSearchTitle, "", false},              // empty title
+      {"AB--CD-3", kSearchAlbum, "23", true},
+      {"  AD  -  BE -  CF  -   ", kSearchArtist, "23", true},
+      {"  AD  -  BE -  CF  -   ", kSearchTitle, "23", true},
+      {"  AD  -  BE -  CF  -   ", kSearchAlbum, "23", true},
+      {"Rock'n Roll-Don't-Ain't-5", kSearchArtist, "76256", true},   // the apostrophe is passed over
+      {"Rock'n Roll-Don't-Ain't-5", kSearchTitle, "3668", true},
+      {"Rock'n Roll-Don't-Ain't-5", kSearchAlbum, "2468", true},
+      {std::string(99, 'M'), kSearchArtist, "666666", true},
+      {std::string(99, 'M'), kSearchAlbum, "", false},
+      {"", kSearchArtist, "", false},
+      {"", kSearchTitle, "2", false},
   };
-  const char* digits[] = {"", "2", "23", "62", "762", "2233", "666666"};
-  for (const std::string& info : infos)
-    for (uint8_t kind = 1; kind <= 3; ++kind)
-      for (const char* d : digits) {
-        const std::string cleaned = RemoveChar(UpperCase(SongInfoField(info, kind)), ' ');
-        const bool expected = cleaned.size() >= 2 && PadMatch(d, cleaned);
-        EXPECT_EQ(SearchSongPasses(kind, d, info), expected) << info << " kind " << int(kind) << " digits " << d;
-      }
+  for (const Case& c : cases)
+    EXPECT_EQ(SearchSongPasses(c.kind, c.digits, c.info), c.passes)
+        << c.info << " kind " << int(c.kind) << " digits " << c.digits;
 }
 
 TEST_F(SearchTest, SearchFindsTheFieldOfTheKindInSongOrder) {
@@ -157,7 +204,7 @@ TEST_F(SearchTest, SearchFindsTheFieldOfTheKindInSongOrder) {
 
 // The search reads most songs straight from the page buffer: across pages,
 // a last page part filled, and a replaced record, it must find exactly the
-// songs that reading every info text through the store finds.
+// songs whose artist, as the test wrote it, lies on the keys.
 TEST_F(SearchTest, SearchAgreesWithReadingEveryInfoTextThroughTheStore) {
   std::vector<std::string> infos;
   const char* artists[] = {"ADA", "BOB", "CAT", "DAN", "EVE", "a_b", "X"};
@@ -166,10 +213,17 @@ TEST_F(SearchTest, SearchAgreesWithReadingEveryInfoTextThroughTheStore) {
   AddSongs(infos);
   SongStoreSetRecord(401, SongRecordMake("C:\\X.MP3", "CAB-T-A-1"));
   SongStoreSetRecord(199, SongRecordMake("C:\\X.MP3", std::string(150, 'C')));
+  // The artist of each song as the test wrote it, without blanks; the keys
+  // of its letters and digits.
+  auto artistOf = [&](uint16_t j) {
+    if (j == 401) return std::string("CAB");
+    if (j == 199) return std::string(100, 'C');   // an info text holds 100 characters
+    return RemoveBlanksUpper(std::string(artists[j % 7]) + std::to_string(j));
+  };
   for (const char* digits : {"2", "22", "222", "3", "8", "21", "2312", ""}) {
     std::vector<uint16_t> expected;
     for (uint16_t j = 1; j <= TotalSongs && expected.size() < 300; ++j)
-      if (SearchSongPasses(kSearchArtist, digits, SongStoreGetInfo(j))) expected.push_back(j);
+      if (OnKeys(digits, artistOf(j))) expected.push_back(j);
     EXPECT_EQ(Search(kSearchArtist, digits), expected) << digits;
   }
   const std::vector<uint16_t> replaced = Search(kSearchArtist, "222");
@@ -343,17 +397,36 @@ TEST_F(SearchTest, CommandWithoutResultsReturnsToTheMenu) {
   EXPECT_EQ(SearchResults[0].tagged, 0);
 }
 
+// The browser the command opens, as the front end's hook sees it.
+std::vector<uint16_t> BrowsedSongs;
+void RecordBrowse(SongListEntry* list, uint16_t n) {
+  for (uint16_t i = 0; i < n; ++i) BrowsedSongs.push_back(list[i].song);
+  list[0].tagged = 1;   // the browser tags into the results themselves
+}
+
 TEST_F(SearchTest, CommandOpensTheBrowserOnTheResults) {
   AddSongs({"ROCK-IN-AIR-1", "POP-IT-NONE-1", "ZAP-ZAP-ZAP-1", "ROLL-IT-ALL-1"});
-  // The keys running out inside the browser show that it was opened.
+  LibraryHooks.BrowseSongs = RecordBrowse;
+  BrowsedSongs.clear();
   pc.Keys("2\r");
-  EXPECT_NE(ExitCodeOf([] { SearchCommand(kSearchAlbum); }), -1);
-  EXPECT_EQ(Songs(SearchResults, SearchResultCount), (std::vector<uint16_t>{1, 4}));
-  // The browser tags into the results and the playlist; ExitChar leaves it.
-  pc.Keys("2\r+-");
   EXPECT_EQ(ExitCodeOf([] { SearchCommand(kSearchAlbum); }), -1);
+  EXPECT_EQ(Songs(SearchResults, SearchResultCount), (std::vector<uint16_t>{1, 4}));
+  EXPECT_EQ(BrowsedSongs, (std::vector<uint16_t>{1, 4}));
   EXPECT_EQ(SearchResults[0].tagged, 1);
-  EXPECT_EQ(Playlist[0].song, 1);
+}
+
+TEST_F(SearchTest, CommandWithoutABrowserKeepsTheResults) {
+  AddSongs({"ROCK-IN-AIR-1", "POP-IT-NONE-1"});
+  LibraryHooks.BrowseSongs = nullptr;
+  pc.Keys("2\r");
+  EXPECT_EQ(ExitCodeOf([] { SearchCommand(kSearchAlbum); }), -1);
+  EXPECT_EQ(Songs(SearchResults, SearchResultCount), (std::vector<uint16_t>{1}));
+}
+
+// The letters of a key hold at most 5 characters.
+TEST(PadLettersRecord, EachKeyCutsAt5) {
+  PadLetters[7] = "PQRS7X";
+  EXPECT_EQ(PadLetters[7], "PQRS7");
 }
 
 }  // namespace

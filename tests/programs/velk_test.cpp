@@ -157,13 +157,12 @@ TEST_F(VelkProgramTest, ShellAndPlayRunTheProgramThroughTheInterpreterWithTheDir
 
 TEST_F(VelkProgramTest, AProgramThatCannotBeFoundLeavesTheMenuGoingOn) {
   dir.Remove("REC");
-  // A PATH of its own: the host may have a program named rec (sox has one).
-  const char* oldPath = getenv("PATH");
-  const std::string savedPath = oldPath != nullptr ? oldPath : "";
-  setenv("PATH", "/nonexistent", 1);
+  // A PATH of its own, an empty folder: whatever the host has installed
+  // (sox has a "rec"), the command interpreter finds no such program.
+  const std::string emptyBin = Scratch() + "/empty-bin";
+  std::filesystem::create_directories(emptyBin);
   // Run (no program there), then Quit and yes.
-  HostRun r = Velk({}, "2\n-\n");
-  setenv("PATH", savedPath.c_str(), 1);
+  HostRun r = RunVelkHeadless(dir.Path(), Scratch(), {}, "2\n-\n", false, {"PATH=" + emptyBin});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "Bad command or file name\n")) << r.out;
   EXPECT_TRUE(Contains(r.out, "VELK Exited.\n")) << r.out;

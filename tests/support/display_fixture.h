@@ -109,6 +109,20 @@ inline std::vector<BusCycle> DecodeCycles(const std::vector<PortRecorder::Write>
   return cycles;
 }
 
+// The custom character sets as the display must hold them, row by row from
+// the top (5 bits, bit 4 the left pixel), written out here on their own so
+// that a change of the program's tables shows.
+inline constexpr uint8_t kExpectedLogoRows[8][8] = {
+    {0, 16, 24, 28, 28, 30, 30, 31}, {1, 3, 7, 7, 15, 15, 31, 31}, {0, 0, 31, 31, 31, 31, 31, 31},
+    {31, 31, 31, 0, 0, 0, 0, 0},     {0, 0, 0, 0, 0, 24, 30, 31},   {31, 30, 24, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 31, 31, 31},     {2, 3, 2, 2, 2, 14, 30, 12},
+};
+inline constexpr uint8_t kExpectedSparkleRows[8][8] = {
+    {0, 0, 0, 4, 0, 0, 0, 0},       {0, 0, 4, 14, 4, 0, 0, 0},       {0, 4, 14, 31, 14, 4, 0, 0},
+    {4, 4, 14, 31, 14, 4, 4, 0},    {0, 4, 14, 31, 31, 14, 4, 0},    {4, 4, 14, 31, 31, 14, 4, 4},
+    {4, 21, 14, 31, 31, 14, 21, 4}, {21, 21, 14, 31, 31, 14, 21, 21},
+};
+
 inline std::string Padded(const std::string& s, size_t length) {
   return s.size() >= length ? s : s + std::string(length - s.size(), ' ');
 }

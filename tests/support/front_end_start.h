@@ -1,7 +1,8 @@
 // The front end brought up on the simulated PC the way start-up does it, for
 // tests of the menu engine and the shell: velklcd.cfg, VELK.CFG and
 // velkmenu.cfg written, the genre lists, settings and saved state loaded,
-// the display set up, and the initial run-time state.
+// the display set up, the hooks into the front end set, and the initial
+// run-time state.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@
 #include "config/ini.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/keys.h"
+#include "frontend/startup.h"
+#include "frontend/ui/keys.h"
 #include "library/genres.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/sim_pc.h"
@@ -41,6 +43,7 @@ inline void StartFrontEnd(SimPc& pc, const std::string& menu, const std::string&
   pc.WriteFile("VELK.CFG", config);
   if (!menu.empty()) pc.WriteFile("velkmenu.cfg", menu);
   pc.Start();
+  FrontEndHooksSet();
   FrontEndState = FrontEndStateRecord();
   FrontEndState.DatabaseName = "No Name";
   FrontEndState.HelpBoxes = true;

@@ -151,10 +151,10 @@ inline void WriteJukebox(const TempDir& dir, const std::string& menu, const std:
 // of its own that holds no program: the keys
 // on its standard input (or, with `keyFile`, in a VELK_KEYS file), its dumps
 // in `scratch`/dump and what the stand-in program records in
-// `scratch`/record.
+// `scratch`/record; `extraEnv` ("NAME=value") over the inherited environment.
 inline HostRun RunVelkHeadless(const std::string& folder, const std::string& scratch,
                                const std::vector<std::string>& args, const std::string& keys,
-                               bool keyFile = false) {
+                               bool keyFile = false, const std::vector<std::string>& extraEnv = {}) {
   const std::string keysPath = scratch + "/keys";
   {
     std::ofstream k(keysPath, std::ios::binary);
@@ -167,5 +167,6 @@ inline HostRun RunVelkHeadless(const std::string& folder, const std::string& scr
   std::vector<std::string> env = {"VELK_CLOCK=virtual", "VELK_DUMP=" + scratch + "/dump",
                                   "VELK_TEST_RECORD=" + scratch + "/record", "PATH=" + scratch + "/path"};
   if (keyFile) env.push_back("VELK_KEYS=" + keysPath);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   return RunHostProgram(VelkBinary(), args, folder, scratch, env, keyFile ? "" : keysPath);
 }

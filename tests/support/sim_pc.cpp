@@ -6,17 +6,44 @@
 #include <fstream>
 #include <sstream>
 
+#include "config/front_end_state.h"
+#include "config/genre_lists.h"
+#include "config/ini.h"
+#include "config/settings.h"
+#include "config/state.h"
 #include "devices/hd44780.h"
 #include "devices/machine_setup.h"
+#include "display/lcd.h"
+#include "display/parallel_lcd.h"
+#include "frontend/browser.h"
+#include "frontend/menu.h"
+#include "frontend/playlist.h"
+#include "frontend/ui/keys.h"
+#include "frontend/ui/widgets.h"
+#include "library/scan.h"
+#include "library/search.h"
+#include "library/song_list.h"
+#include "library/song_store.h"
+#include "library/xms.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/xms.h"
+#include "remote/receiver.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 [[noreturn]] void ThrowExit(int code) { throw ProgramExit{code}; }
+
+// The records of every Part back to their state at program start, so that
+// the tests of one test program may also run one after another in a process.
+void (*const kPartResets[])() = {
+    IniReset,    SettingsReset, FrontEndStateReset, GenreListsReset, StateReset, LcdReset,
+    ParLcdReset, KeysReset,     WidgetsReset,       XmsReset,        SongStoreReset, ScanReset,
+    SearchReset, LibraryHooksReset, PlaylistClear,  BrowserReset,    MenuReset,  IrReset,
+};
 
 }  // namespace
 
@@ -29,6 +56,7 @@ SimPc::SimPc() {
   fresh.drives = "C=" + folder_;
   MachineSettings() = fresh;
   SetExitFinal(ThrowExit);
+  for (void (*reset)() : kPartResets) reset();
 }
 
 SimPc::~SimPc() {
@@ -41,6 +69,8 @@ MachineSettingsRecord& SimPc::Settings() { return MachineSettings(); }
 void SimPc::Start() {
   std::string error;
   if (!MachineStartFromRecord(error)) ADD_FAILURE() << "machine start: " << error;
+  // A fresh XMS driver: no block of an earlier test is still taken.
+  XmsDriverStart();
 }
 
 std::string SimPc::HostPath(std::string_view relative) const {

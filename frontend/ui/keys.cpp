@@ -6,7 +6,7 @@
 // keystroke, character then scan code), so reading them needs nothing more
 // than interrupt 16h. PushKey writes the buffer directly and therefore keeps
 // interrupts off while it moves the tail, as the BIOS itself does.
-#include "frontend/keys.h"
+#include "frontend/ui/keys.h"
 
 #include "config/settings.h"
 #include "config/short_string.h"
@@ -82,4 +82,9 @@ bool PushKey(uint8_t scan, uint8_t character) {
   PokeW(kBiosSeg, kBdaKbdTail, next);
   EnableInterrupts();
   return true;
+}
+
+void KeysReset() {
+  gScanPending = false;
+  gPendingScan = 0;
 }

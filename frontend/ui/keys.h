@@ -15,3 +15,6 @@ bool NumLockIsOn();
 bool PushKey(uint8_t scan, uint8_t character);
 // Sets the key script from Settings.StartupCommand (start-up).
 void ScriptStart();
+
+// Back to the state at program start (the simulated PC calls it before each test).
+void KeysReset();

@@ -2,9 +2,10 @@
 // chooser with its animated selection mark, the yes/no and OK prompts, the
 // scrolling help and message boxes, the text entry over a fixed alphabet,
 // the animated clearing of the display, the activity indicator, and the
-// small text operations that lay texts out on the display.
+// centring of texts on the display's line (the pure text operations they
+// rest on are in config/text.h).
 //
-// The widgets read keys through frontend/keys.h, so keyboard keys and remote
+// The widgets read keys through frontend/ui/keys.h, so keyboard keys and remote
 // buttons act alike; most of them first look at the key script so that a
 // scripted start can answer them without a user. Display lines count from 1.
 #pragma once
@@ -12,6 +13,18 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "config/text.h"
+
+// The widgets' one way up into the front end, set once at start-up
+// (FrontEndHooksSet).
+struct UiHooksRecord {
+  // Expands the menu directives ("$FILEINFO" and kin) of a chooser text;
+  // unset, the texts are shown as they are.
+  std::string (*ExpandDirectives)(const std::string& text) = nullptr;
+};
+
+extern UiHooksRecord UiHooks;
 
 // The chooser shows at most this many entries of at most 40 characters.
 constexpr uint16_t kListMaxEntries = 300;
@@ -53,21 +66,12 @@ void ScreenClearEffect();
 // Writes the next character of SearchStars at column 1 of `line`.
 void ActivityStep(uint8_t line);
 
-// ---- Text operations ------------------------------------------------------------
+// ---- Centring on the display's line -------------------------------------------
 
-// Pads the text with blanks to exactly LcdLength characters, centred (an odd
-// extra blank goes at the end); a text as long or longer is unchanged.
+// CentreText and CentreInLine of config/text.h over LcdLength characters.
 std::string CentreText(const std::string& text);
-// Equal blank margins of (LcdLength - length) div 2 on both sides; a text as
-// long as the line or longer is unchanged.
 std::string CentreInLine(const std::string& text);
-// n blanks.
-std::string Spaces(uint8_t n);
-// Decimal digits, "-" in front when negative.
-std::string IntToText(int32_t v);
-// "a".."z" turned into "A".."Z"; every other byte stays.
-std::string UpperCase(const std::string& text);
-// The text without its leading blanks.
-std::string TrimLeft(const std::string& text);
-// The text without any occurrence of `c`.
-std::string RemoveChar(const std::string& text, char c);
+
+// Back to the state at program start (the simulated PC calls it before each test).
+// The hooks are unset again.
+void WidgetsReset();

@@ -1,6 +1,6 @@
 // The display widgets and the text operations that lay texts out on the
 // character display.
-#include "frontend/widgets.h"
+#include "frontend/ui/widgets.h"
 
 #include <algorithm>
 
@@ -8,11 +8,12 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "frontend/keys.h"
-#include "frontend/menu.h"
+#include "frontend/ui/keys.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+
+UiHooksRecord UiHooks;
 
 namespace {
 
@@ -137,7 +138,7 @@ uint16_t ListChoose(const std::vector<std::string>& list, uint16_t n) {
 
   std::vector<std::string> texts;
   texts.reserve(count);
-  for (uint16_t i = 0; i < count; ++i) texts.push_back(Cut(MenuExpandDirectives(list[i]), kListTextMax));
+  for (uint16_t i = 0; i < count; ++i) texts.push_back(Cut(UiHooks.ExpandDirectives ? UiHooks.ExpandDirectives(list[i]) : list[i], kListTextMax));
 
   // The display is re-initialised each time a list opens.
   Delay(50);
@@ -262,43 +263,13 @@ void ActivityStep(uint8_t line) {
   if (ActivityIndex == stars.size()) ActivityIndex = 0;
 }
 
-// ---- Text operations ------------------------------------------------------------
+// ---- Centring on the display's line -------------------------------------------
 
-std::string CentreText(const std::string& text) {
-  std::string s = text;
-  while (s.size() < LcdLength) {
-    if (s.size() % 2 == 0)
-      s.insert(s.begin(), ' ');
-    else
-      s.push_back(' ');
-  }
-  return s;
-}
+std::string CentreText(const std::string& text) { return CentreText(text, LcdLength); }
 
-std::string CentreInLine(const std::string& text) {
-  if (text.size() >= LcdLength) return text;
-  const std::string margin((LcdLength - text.size()) / 2, ' ');
-  return margin + text + margin;
-}
+std::string CentreInLine(const std::string& text) { return CentreInLine(text, LcdLength); }
 
-std::string Spaces(uint8_t n) { return std::string(n, ' '); }
-
-std::string IntToText(int32_t v) { return std::to_string(v); }
-
-std::string UpperCase(const std::string& text) {
-  std::string s = text;
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
-std::string TrimLeft(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-std::string RemoveChar(const std::string& text, char c) {
-  std::string s = text;
-  s.erase(std::remove(s.begin(), s.end(), c), s.end());
-  return s;
+void WidgetsReset() {
+  UiHooks = UiHooksRecord();
+  ActivityIndex = 0;
 }

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The layers checker on small trees of its own: each case one source file
+with one include beside a copy of the top README, and what the checker says."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+CHECKER = os.path.join(ROOT, "tools", "check_layers.py")
+
+# file, included header, the line the checker prints (None: it passes).
+CASES = [
+    ("library/scan.cpp", "frontend/ui/widgets.h", None),
+    ("library/scan.cpp", "library/song_store.h", None),
+    ("library/search.cpp", "frontend/browser.h", "library/search.cpp:3: library -> frontend is not allowed"),
+    ("frontend/ui/widgets.cpp", "frontend/menu.h",
+     "frontend/ui/widgets.cpp:3: frontend/ui -> frontend is not allowed"),
+    ("frontend/menu.cpp", "frontend/ui/keys.h", None),
+    ("config/settings.cpp", "remote/receiver.h", "config/settings.cpp:3: config -> remote is not allowed"),
+    ("display/lcd.cpp", "remote/receiver.h", "display/lcd.cpp:3: display -> remote is not allowed"),
+    ("display/lcd.cpp", "config/ini.h", None),
+    ("platform/dos.cpp", "devices/hd44780.h", "platform/dos.cpp:3: platform -> devices is not allowed"),
+    ("devices/machine_setup.cpp", "config/ini.h", None),
+    ("devices/parallel_port.cpp", "config/ini.h",
+     "devices/parallel_port.cpp:3: devices -> config is not allowed"),
+    ("tsr/velktsr_main.cpp", "display/lcd.h", None),
+    ("tests/library/scan_test.cpp", "tests/support/sim_pc.h", None),
+    ("tests/library/scan_test.cpp", "devices/hd44780.h", None),
+    ("tests/library/scan_test.cpp", "frontend/menu.h",
+     "tests/library/scan_test.cpp:3: tests/library -> frontend is not allowed"),
+    ("tests/support/front_end_start.h", "frontend/startup.h", None),
+    ("bench/search_bench.cpp", "frontend/playlist.h", None),
+    ("library/scan.cpp", "tests/support/sim_pc.h",
+     "library/scan.cpp:3: library -> tests/support is not allowed"),
+    ("gadgets/thing.cpp", "platform/clock.h", "gadgets/thing.cpp:1: folder gadgets is not in the layers of README.md"),
+]
+
+
+def run_checker(root):
+    return subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+
+
+class CheckLayersTest(unittest.TestCase):
+    def setUp(self):
+        self.tree = tempfile.mkdtemp(prefix="velk-layers-")
+        shutil.copy(os.path.join(ROOT, "README.md"), self.tree)
+
+    def fresh(self):
+        self.tearDown()
+        self.setUp()
+
+    def tearDown(self):
+        shutil.rmtree(self.tree, ignore_errors=True)
+
+    def write(self, relative, text):
+        path = os.path.join(self.tree, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+    def test_each_include_against_the_order(self):
+        for file, included, message in CASES:
+            with self.subTest(file=file, include=included):
+                self.fresh()
+                self.write(file, f'// {file}\n#include <string>\n#include "{included}"\n')
+                result = run_checker(self.tree)
+                if message is None:
+                    self.assertEqual(result.returncode, 0, result.stdout)
+                    self.assertEqual(result.stdout, "")
+                else:
+                    self.assertEqual(result.returncode, 1, result.stdout)
+                    self.assertEqual(result.stdout.splitlines(), [message])
+
+    def test_every_wrong_include_is_named_with_its_line(self):
+        self.write("library/a.cpp", '#include "library/b.h"\n#include "frontend/menu.h"\n'
+                                    '\n  #  include "frontend/browser.h"\n')
+        result = run_checker(self.tree)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.splitlines(), [
+            "library/a.cpp:2: library -> frontend is not allowed",
+            "library/a.cpp:4: library -> frontend is not allowed",
+        ])
+
+    def test_build_folders_are_not_read(self):
+        self.write("build/x/a.cpp", '#include "frontend/menu.h"\n')
+        self.write("build-asan/x/a.cpp", '#include "frontend/menu.h"\n')
+        self.assertEqual(run_checker(self.tree).returncode, 0)
+
+    def test_a_readme_without_the_diagram_fails(self):
+        with open(os.path.join(self.tree, "README.md"), "w") as f:
+            f.write("# Project\n\nNo layers here.\n")
+        result = run_checker(self.tree)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("no diagram", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
