@@ -210,7 +210,16 @@ std::string DosHostPath(std::string_view path) {
     Fail(kDosFileNotFound);
     return {};
   }
-  return JoinHost(t.folder.host, t.name);
+  // A name that is not there may still be taken on the host by an entry the
+  // drive does not show (a link leading out of it): a host program handed
+  // that path would follow it.
+  const std::string host = JoinHost(t.folder.host, t.name);
+  HostFileInfo hidden;
+  if (HostFsLstat(host, hidden)) {
+    Fail(kDosAccessDenied);
+    return {};
+  }
+  return host;
 }
 
 std::string DosPathOfHost(std::string_view hostPath) {

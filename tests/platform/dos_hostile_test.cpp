@@ -199,3 +199,13 @@ TEST_F(DosHostileTest, AFolderSwappedForALinkDuringSavesChangesNothingOutside) {
 }
 
 }  // namespace
+
+TEST_F(DosHostileTest, ANameHeldByAHiddenLinkOutGivesNoHostPath) {
+  // The drive does not show a link leading out of it, but a host program
+  // handed its host path (a player's argument) would follow it.
+  c.Symlink("OUT", outside.HostPath("secret.txt"));
+  EXPECT_FALSE(DosFileExists("C:\\OUT"));
+  EXPECT_EQ(DosHostPath("C:\\OUT"), "");
+  // A name that is free on the host still has its host path.
+  EXPECT_EQ(DosHostPath("C:\\NEW.TXT"), c.HostPath("NEW.TXT"));
+}
