@@ -249,6 +249,7 @@ void RunExitHooks() {
 }
 
 void SetExitFinal(ExitFinal final) { gExitFinal = final; }
+bool ExitFinalSet() { return gExitFinal != nullptr; }
 
 void PlatformExit(int code) {
   RunExitHooks();

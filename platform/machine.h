@@ -135,3 +135,5 @@ void RunExitHooks();
 // it to unwind back into the test instead.
 using ExitFinal = void (*)(int code);
 void SetExitFinal(ExitFinal final);
+// Whether test support replaced the last step.
+bool ExitFinalSet();
