@@ -138,6 +138,10 @@ TEST_F(VelkProgramTest, ShellAndPlayRunTheProgramThroughTheInterpreterWithTheDir
 
 TEST_F(VelkProgramTest, AProgramThatCannotBeFoundLeavesTheMenuGoingOn) {
   dir.Remove("REC");
+  // A name no host PATH holds either (sox installs a host program "rec").
+  std::string menu = kMenu;
+  menu.replace(menu.find("SHELL REC"), 9, "SHELL NOSUCHPRG");
+  dir.WriteFile("velkmenu.cfg", menu);
   // Run (no program there), then Quit and yes.
   HostRun r = Velk({}, "2\n-\n");
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
