@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "config/ini.h"
 #include "tests/tsr/tsr_fixture.h"
 
 namespace {
@@ -247,6 +248,13 @@ TEST_F(TemplatesTest, ResetClearsTheDisplayAndRestoresCodes) {
   EXPECT_EQ(ListLastSelection.len, 0);
   EXPECT_FALSE(LastNumLock);
   EXPECT_EQ(Line(1), std::string(16, ' '));
+}
+
+TEST(TsrTextToIntTest, ConvertsAsTheConfigurationReader) {
+  for (const char* v : {"40", "  40", "$3F8", "$3f8", "65535", "70000", "-5", "+7", "$10", "5x", " ", "", "-", "$",
+                        "$fg", "4294967296", "2147483647", "2147483648", "-2147483648", "$FFFFFFFF", "1 ", "0"}) {
+    EXPECT_EQ(TsrTextToInt(TsrText(v)), IniValueToInt(v)) << "'" << v << "'";
+  }
 }
 
 }  // namespace

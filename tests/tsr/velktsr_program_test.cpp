@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "devices/hd44780.h"
+#include "platform/machine.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/player_screen.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -93,6 +96,34 @@ TEST_F(VelktsrProgramTest, StaysResidentUntilSigterm) {
   for (int pid : copies) ASSERT_EQ(kill(pid, SIGTERM), 0);
   // Each copy ends within a few of its waits; a generous bound keeps a
   // broken stop from hanging the test.
+  for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(ResidentCopies().empty());
+}
+
+TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOfItsMachine) {
+  dir.WriteFile("velktsr.cfg",
+                "[TSR Settings]\r\nDelayFactor=1\r\nRefreshDelay=1\r\n[Line1]\r\nLineAValue=%FNM\r\n"
+                "[Line2]\r\nLineAValue=%M3U %STM\r\n" + PlayerScreenSettings());
+  const std::string machine = Scratch() + "/jukebox.machine";
+  const HostRun run = RunHostProgram(VelktsrBinary(), {}, dir.Path(), Scratch(),
+                                     {"VELK_CLOCK=virtual", "VELK_MACHINE=" + machine});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  ASSERT_EQ(ResidentCopies().size(), 1u);
+  // This test takes the player's part: it draws its screen on the same machine.
+  std::string error;
+  ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+  DrawPlayerScreen(PlayerScreen{});
+  for (int i = 0; i < 400 && Hd44780LineText(2) != "   7/12 01:23   "; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(Hd44780LineText(1), "    SONG.MP3    ");
+  EXPECT_EQ(Hd44780LineText(2), "   7/12 01:23   ");
+  // The player goes: the display is cleared.
+  ScreenBlank();
+  for (int i = 0; i < 400 && Hd44780LineText(1) != std::string(16, ' '); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(Hd44780LineText(1), std::string(16, ' '));
+  for (int pid : ResidentCopies()) kill(pid, SIGTERM);
   for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_TRUE(ResidentCopies().empty());
