@@ -2,6 +2,7 @@
 #include "devices/machine_setup.h"
 
 #include "devices/attachment.h"
+#include "devices/cmos_rtc.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -53,6 +54,7 @@ bool MachineStartFromRecord(std::string& error) {
   KeyboardStart();
   ConSetStdoutEcho(!s.terminalOut);
   if (!AttachmentAttachAll(error)) return false;
+  CmosRtcAttach();
   if (!s.dumpDir.empty()) {
     gDumpDir = s.dumpDir;
     AtPlatformExit(DumpAtExit);

@@ -125,7 +125,8 @@ void LcdWriteChar(uint8_t c) {
 
 void LcdWriteText(const std::string& text) {
   if (ScreenEcho) ConWriteScreen(text);
-  for (char c : Cut(text, LcdLength)) LcdWriteChar(uint8_t(c));
+  // Indexed rather than cut into a copy: velktsr writes from its timer handler.
+  for (size_t i = 0; i < text.size() && i < LcdLength; ++i) LcdWriteChar(uint8_t(text[i]));
 }
 
 void LcdWriteLine(uint8_t line, const std::string& text) {

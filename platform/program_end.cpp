@@ -48,6 +48,8 @@ void RunExitHooks() {
 
 void SetExitFinal(ExitFinal final) { gExitFinal = final; }
 
+bool ExitFinalSet() { return gExitFinal != nullptr; }
+
 void PlatformExit(int code) {
   RunExitHooks();
   if (gExitFinal) gExitFinal(code);

@@ -20,6 +20,8 @@ void RunExitHooks();
 // it to unwind back into the test instead.
 using ExitFinal = void (*)(int code);
 void SetExitFinal(ExitFinal final);
+// Whether test support replaced the last step.
+bool ExitFinalSet();
 
 // The program's own shut-down, run when a signal asks the program to end;
 // null for none (the program then ends through the exit hooks alone).

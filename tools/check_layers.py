@@ -134,7 +134,9 @@ def main():
                 if not m or "/" not in m.group(1):
                     continue
                 included = m.group(1)
-                target = folder_of(included, known)
+                inc = included.split("/")
+                # A test folder's own headers belong to that test folder.
+                target = "tests/" + inc[1] if inc[0] == "tests" and len(inc) > 2 else folder_of(included, known)
                 if not allowed(source, target, file, included):
                     print(f"{file}:{number}: {source} -> {target} is not allowed")
                     faults += 1

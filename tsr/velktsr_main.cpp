@@ -1,11 +1,9 @@
-// velktsr: the resident display program. The machine is put together first; the program proper
-// follows in later work.
+// velktsr: the resident display program. Puts the machine together, then
+// installs itself and stays resident.
 #include "devices/machine_setup.h"
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "tsr/tsr.h"
 
 int main() {
   MachineStart();
-  ConWriteLine("velktsr: the resident display program is not built yet.");
-  PlatformExit(0);
+  TsrInstall();
 }

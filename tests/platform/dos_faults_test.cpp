@@ -20,15 +20,19 @@ constexpr int64_t kWindowNs = 250'000'000;
 int64_t gNow = 0;
 int64_t Now() { return gNow; }
 
+// The caches' clock a second after the host's, past the moment the test's
+// files were made.
+void ClockPastTheHost() {
+  gNow = int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count()) +
+         1'000'000'000;
+}
+
 class DosFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The caches' clock starts a second after the host's, past the moment
-    // the test's files were made.
-    gNow = int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count()) +
-           1'000'000'000;
+    ClockPastTheHost();
     DosSetCacheClock(Now);
     MachineSettings() = MachineSettingsRecord();
     MachineSettings().drives = "C=" + c.Path();
@@ -212,6 +216,7 @@ TEST_F(DosFaultsTest, ALookUpCostsTheSameInASmallAndAHugeFolder) {
   // System calls of 100 look-ups by name, once the folder has been listed.
   auto costOf = [&](const std::string& folder, int files) {
     for (int i = 0; i < files; ++i) c.WriteFile(folder + "/song " + std::to_string(i) + ".mp3", "x");
+    ClockPastTheHost();   // writing a big folder may take longer than the clock's lead
     DosReset();
     const std::string first = DosPathOfHost(c.HostPath(folder + "/song 0.mp3"));
     EXPECT_FALSE(first.empty());

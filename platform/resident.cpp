@@ -1,0 +1,55 @@
+// Terminate and stay resident: the test seam, the detaching, and the loop the
+// resident copy lives in.
+#include "platform/resident.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/machine_settings.h"
+#include "platform/screen_view.h"
+
+namespace {
+
+// About one BIOS tick: each wait lets the clock run the ticks that came due.
+constexpr uint32_t kResidentWaitMs = 55;
+
+// The console lines written so far, as plain text on the terminal: the live
+// screen view that showed them is gone once the terminal is given back.
+void PrintConsoleLines() {
+  std::string out;
+  const int last = ConWhereX() > 1 ? ConWhereY() : ConWhereY() - 1;
+  for (int row = 1; row <= last && row <= kConRows; ++row) {
+    std::string text = ScreenRowText(uint8_t(row));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    for (char ch : text) out += Cp437ToUtf8(static_cast<unsigned char>(ch));
+    out += "\n";
+  }
+  HostWrite(1, out.data(), out.size());
+}
+
+}  // namespace
+
+void StayResident() {
+  if (ExitFinalSet()) PlatformExit(0);
+  // The terminal goes back to the shell with the parent; the resident copy
+  // never draws on it.
+  const bool shown = ScreenViewActive();
+  ScreenViewRelease();
+  if (shown) PrintConsoleLines();
+  if (!HostDetach()) PlatformExit(0);
+  ResidentLoop();
+}
+
+void ResidentLoop() {
+  HostStopOnTerm();
+  while (!HostStopRequested()) {
+    Delay(kResidentWaitMs);
+    // A virtual wait returns at once: a copy on its own machine is paced by
+    // the host so that it does not take a whole core.
+    if (MachineSettings().virtualClock) HostSleepUs(uint64_t(kResidentWaitMs) * 1000);
+  }
+  PlatformExit(0);
+}
