@@ -1,18 +1,17 @@
 // Linux back end of the CMOS clock: the host's local date.
 #include <time.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "devices/cmos_rtc.h"
+#include "platform/host_sys.h"
 
 void HostLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {
-  const time_t now = time(nullptr);
+  int64_t ns = 0;
   struct tm local;
-  if (now == time_t(-1) || localtime_r(&now, &local) == nullptr) {
-    std::fprintf(stderr, "velk devices: the local date is unknown: %s\n", std::strerror(errno));
+  if (!SysClockGetTime(CLOCK_REALTIME, ns) || !SysLocalTime(ns / 1000000000, local)) {
+    std::fprintf(stderr, "velk devices: the local date is unknown: %s\n", SysLastErrorText().c_str());
     std::exit(1);
   }
   year = uint16_t(local.tm_year + 1900);

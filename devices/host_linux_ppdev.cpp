@@ -5,42 +5,40 @@
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "platform/host_sys.h"
 
 int HostPpdevOpen(const std::string& path, std::string& error) {
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) error = path + ": " + std::strerror(errno);
+  const int fd = SysOpenAt(AT_FDCWD, path.c_str(), O_RDWR);
+  if (fd < 0) error = path + ": " + SysLastErrorText();
   return fd;
 }
 
 void HostPpdevClose(int handle) {
-  if (handle >= 0) close(handle);
+  if (handle >= 0) SysClose(handle);
 }
 
 bool HostPpdevClaim(int handle, std::string& error) {
-  if (ioctl(handle, PPCLAIM) == 0) return true;
-  error = std::string("cannot claim the parallel port: ") + std::strerror(errno);
+  if (SysIoctl(handle, PPCLAIM, nullptr)) return true;
+  error = "cannot claim the parallel port: " + SysLastErrorText();
   return false;
 }
 
-bool HostPpdevRelease(int handle) { return ioctl(handle, PPRELEASE) == 0; }
+bool HostPpdevRelease(int handle) { return SysIoctl(handle, PPRELEASE, nullptr); }
 
 bool HostPpdevWriteData(int handle, uint8_t value) {
   unsigned char v = value;
-  return ioctl(handle, PPWDATA, &v) == 0;
+  return SysIoctl(handle, PPWDATA, &v);
 }
 
 bool HostPpdevWriteControl(int handle, uint8_t value) {
   unsigned char v = value;
-  return ioctl(handle, PPWCONTROL, &v) == 0;
+  return SysIoctl(handle, PPWCONTROL, &v);
 }
 
 bool HostPpdevReadStatus(int handle, uint8_t& value) {
   unsigned char v = 0;
-  if (ioctl(handle, PPRSTATUS, &v) != 0) return false;
+  if (!SysIoctl(handle, PPRSTATUS, &v)) return false;
   value = v;
   return true;
 }

@@ -69,3 +69,8 @@ void HostSignalHangUp();
 // ---- Plain files for the machine itself (dumps, key files) -----------------------------
 bool HostReadWholeFile(const std::string& path, std::string& data);
 bool HostWriteWholeFile(const std::string& path, const std::string& data);
+
+// ---- Staying resident (host_linux_resident.cpp) ------------------------------------------
+// Forks; the parent gets false, the child true after setsid and with its
+// standard streams on /dev/null.
+bool HostDetach();

@@ -13,6 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host_sys.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +22,9 @@
 
 namespace {
 
+// A host call the machine cannot run without has failed.
 [[noreturn]] void Fatal(const char* what) {
-  std::fprintf(stderr, "velk platform: %s failed: %s\n", what, std::strerror(errno));
+  std::fprintf(stderr, "velk platform: %s failed: %s\n", what, SysLastErrorText().c_str());
   std::_Exit(70);
 }
 
@@ -30,25 +33,21 @@ int gMapLockFd = -1;
 }  // namespace
 
 uint64_t HostMonotonicUs() {
-  timespec ts;
-  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) Fatal("clock_gettime");
-  return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
+  int64_t ns = 0;
+  if (!SysClockGetTime(CLOCK_MONOTONIC, ns)) Fatal("clock_gettime");
+  return uint64_t(ns) / 1000;
 }
 
 uint32_t HostTimeOfDayCs() {
-  timespec ts;
-  if (clock_gettime(CLOCK_REALTIME, &ts) != 0) Fatal("clock_gettime");
-  time_t secs = ts.tv_sec;
+  int64_t ns = 0;
+  if (!SysClockGetTime(CLOCK_REALTIME, ns)) Fatal("clock_gettime");
   tm local;
-  if (!localtime_r(&secs, &local)) Fatal("localtime_r");
-  return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + ts.tv_nsec / 10000000);
+  if (!SysLocalTime(ns / 1000000000, local)) Fatal("localtime_r");
+  return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + (ns % 1000000000) / 10000000);
 }
 
 void HostSleepUs(uint64_t us) {
-  timespec ts{time_t(us / 1000000), long(us % 1000000) * 1000};
-  while (nanosleep(&ts, &ts) != 0) {
-    if (errno != EINTR) Fatal("nanosleep");
-  }
+  if (!SysSleep(int64_t(us) * 1000)) Fatal("nanosleep");
 }
 
 void HostWaitEvents(const int* fds, int count, uint64_t timeoutUs, bool* ready) {
@@ -59,30 +58,23 @@ void HostWaitEvents(const int* fds, int count, uint64_t timeoutUs, bool* ready) 
     pfd[i] = pollfd{fds[i], POLLIN, 0};
     ready[i] = false;
   }
-  timespec ts{};
-  timespec* limit = nullptr;
-  if (timeoutUs != ~uint64_t(0)) {
-    ts = timespec{time_t(timeoutUs / 1000000), long(timeoutUs % 1000000) * 1000};
-    limit = &ts;
-  }
-  const int rc = ppoll(pfd, nfds_t(count), limit, nullptr);
-  if (rc < 0) {
-    if (errno == EINTR) return;   // a signal: the waits look at it next
-    Fatal("ppoll");
-  }
+  const int64_t limit = timeoutUs == ~uint64_t(0) ? -1 : int64_t(timeoutUs) * 1000;
+  // A signal gives 0: the waits look at it next.
+  if (SysPoll(pfd, size_t(count), limit) < 0) Fatal("ppoll");
   for (int i = 0; i < count; ++i) ready[i] = (pfd[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void* HostMapShared(const std::string& path, size_t size, bool& created, std::string& error) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Never through a link, never a pipe or a device in the file's place.
+  int fd = SysOpenNoFollow(path, O_RDWR | O_CREAT, 0600);
   if (fd < 0) {
-    error = "cannot open machine file " + path + ": " + std::strerror(errno);
+    error = "cannot open machine file " + path + ": " + SysLastErrorText();
     return nullptr;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    error = "cannot inspect machine file " + path + ": " + std::strerror(errno);
-    close(fd);
+  if (!SysFstat(fd, st)) {
+    error = "cannot inspect machine file " + path + ": " + SysLastErrorText();
+    SysClose(fd);
     return nullptr;
   }
   // Only an empty file is made a machine file; one of another size is
@@ -91,42 +83,42 @@ void* HostMapShared(const std::string& path, size_t size, bool& created, std::st
   if (!created && size_t(st.st_size) != size) {
     error = "machine file " + path + " refused: it is " + std::to_string(st.st_size) + " bytes, a machine file is " +
             std::to_string(size);
-    close(fd);
+    SysClose(fd);
     return nullptr;
   }
-  if (created && ftruncate(fd, off_t(size)) != 0) {
-    error = "cannot size machine file " + path + ": " + std::strerror(errno);
-    close(fd);
+  if (created && !SysFtruncate(fd, int64_t(size))) {
+    error = "cannot size machine file " + path + ": " + SysLastErrorText();
+    SysClose(fd);
     return nullptr;
   }
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);
-  if (p == MAP_FAILED) {
-    error = "cannot map machine file " + path + ": " + std::strerror(errno);
+  void* p = SysMmap(size, PROT_READ | PROT_WRITE, MAP_SHARED, fd);
+  const std::string mapError = p == nullptr ? SysLastErrorText() : "";
+  SysClose(fd);
+  if (p == nullptr) {
+    error = "cannot map machine file " + path + ": " + mapError;
     return nullptr;
   }
   return p;
 }
 
 void* HostMapPrivate(size_t size) {
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) Fatal("mmap");
+  void* p = SysMmap(size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+  if (p == nullptr) Fatal("mmap");
   return p;
 }
 
 void HostUnmap(void* p, size_t size) {
-  if (munmap(p, size) != 0) Fatal("munmap");
+  if (!SysMunmap(p, size)) Fatal("munmap");
 }
 
 void HostMapLock(const std::string& path, bool lock) {
   if (lock) {
-    gMapLockFd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    gMapLockFd = SysOpenNoFollow(path, O_RDWR | O_CREAT, 0600);
     if (gMapLockFd < 0) Fatal("open machine file");
-    while (flock(gMapLockFd, LOCK_EX) != 0)
-      if (errno != EINTR) Fatal("flock");
+    if (!SysFlock(gMapLockFd, LOCK_EX)) Fatal("flock");
   } else if (gMapLockFd >= 0) {
-    if (flock(gMapLockFd, LOCK_UN) != 0) Fatal("flock");
-    close(gMapLockFd);
+    if (!SysFlock(gMapLockFd, LOCK_UN)) Fatal("flock");
+    SysClose(gMapLockFd);
     gMapLockFd = -1;
   }
 }
@@ -177,69 +169,43 @@ void HostExitProcess(int code) {
 
 int HostProcessId() { return int(getpid()); }
 
-bool HostIsTerminal(int fd) { return isatty(fd) == 1; }
+bool HostIsTerminal(int fd) { return SysIsTerminal(fd); }
 
 void HostWrite(int fd, const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;  // a closed stdout must not stop the jukebox
-    }
-    p += w;
-    n -= size_t(w);
-  }
+  // A closed stdout must not stop the jukebox: a failed write is dropped.
+  SysWrite(fd, data, n);
 }
 
 long HostReadNow(int fd, void* buf, size_t n) {
   pollfd pfd{fd, POLLIN, 0};
-  int rc = poll(&pfd, 1, 0);
-  if (rc < 0) return errno == EINTR ? 0 : -1;
+  const int rc = SysPoll(&pfd, 1, 0);
+  if (rc < 0) return -1;
   if (rc == 0) return 0;
-  ssize_t r = read(fd, buf, n);
-  if (r < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
+  // One read of what is there: ready, so it does not block.
+  const long r = SysReadSome(fd, buf, n);
+  if (r < 0) return SysLastErrno() == EAGAIN ? 0 : -1;
   if (r == 0) return -1;
-  return long(r);
+  return r;
 }
 
 bool HostReadWholeFile(const std::string& path, std::string& data) {
-  int fd = open(path.c_str(), O_RDONLY);
+  const int fd = SysOpenAt(AT_FDCWD, path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   data.clear();
   char buf[65536];
   for (;;) {
-    ssize_t r = read(fd, buf, sizeof buf);
+    const long r = SysRead(fd, buf, sizeof buf);
     if (r < 0) {
-      if (errno == EINTR) continue;
-      close(fd);
+      SysClose(fd);
       return false;
     }
-    if (r == 0) break;
     data.append(buf, size_t(r));
+    if (size_t(r) < sizeof buf) break;
   }
-  close(fd);
-  return true;
+  return SysClose(fd);
 }
 
 bool HostWriteWholeFile(const std::string& path, const std::string& data) {
-  std::string temp = path + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t w = write(fd, data.data() + done, data.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      close(fd);
-      unlink(temp.c_str());
-      return false;
-    }
-    done += size_t(w);
-  }
-  if (close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  // A fresh file of this process, put in place whole; never through a link.
+  return SysReplaceWholeFile(path, data);
 }

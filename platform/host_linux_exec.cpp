@@ -97,23 +97,14 @@ struct IgnoreStopKey {
 // process had it in the foreground.
 struct TerminalHandOver {
   bool handed = false;
-  static void Move(pid_t group) {
-    sigset_t ttou, old;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    pthread_sigmask(SIG_BLOCK, &ttou, &old);
-    tcsetpgrp(0, group);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
   explicit TerminalHandOver(pid_t child) {
-    if (isatty(0) != 1 || tcgetpgrp(0) != getpgrp()) return;
-    Move(child);
-    handed = true;
+    if (!SysIsTerminal(0) || SysTerminalGroup(0) != getpgrp()) return;
+    handed = SysSetTerminalGroup(0, child);
     // A program that read the terminal before it was its own has stopped.
-    kill(-child, SIGCONT);
+    if (handed) SysKill(-child, SIGCONT);
   }
   ~TerminalHandOver() {
-    if (handed) Move(getpgrp());
+    if (handed) SysSetTerminalGroup(0, getpgrp());
   }
 };
 
@@ -121,22 +112,22 @@ struct TerminalHandOver {
 // (recorded by the platform) ends the program's process group first: SIGTERM,
 // then SIGKILL when it has not gone within two seconds.
 bool WaitForProgram(pid_t pid, int& raw) {
-  const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  const int pidfd = SysPidfdOpen(pid);
   bool termSent = false;
   uint64_t killAfterUs = 0;
   bool ok = false;
   for (;;) {
     if (!termSent && HostSignalRecorded() != 0) {
-      kill(-pid, SIGTERM);
+      SysKill(-pid, SIGTERM);
       termSent = true;
       killAfterUs = HostMonotonicUs() + 2000000;
     }
-    const pid_t done = waitpid(pid, &raw, WNOHANG);
+    const pid_t done = SysWaitPid(pid, raw, WNOHANG);
     if (done == pid) {
       ok = true;
       break;
     }
-    if (done < 0 && errno != EINTR) break;
+    if (done < 0) break;
     // Sleep until the program ends, a signal comes, or the time to kill.
     int fds[2];
     int n = 0;
@@ -147,7 +138,7 @@ bool WaitForProgram(pid_t pid, int& raw) {
     if (termSent) {
       const uint64_t now = HostMonotonicUs();
       if (now >= killAfterUs) {
-        kill(-pid, SIGKILL);
+        SysKill(-pid, SIGKILL);
         killAfterUs = ~uint64_t(0);
       } else if (killAfterUs - now < timeout) {
         timeout = killAfterUs - now;
@@ -155,7 +146,7 @@ bool WaitForProgram(pid_t pid, int& raw) {
     }
     HostWaitEvents(fds, n, timeout, ready);
   }
-  if (pidfd >= 0) close(pidfd);
+  if (pidfd >= 0) SysClose(pidfd);
   return ok;
 }
 

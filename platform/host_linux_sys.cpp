@@ -3,6 +3,13 @@
 #include "platform/host_sys.h"
 
 #include <dirent.h>
+#include <pthread.h>
+#include <termios.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -99,6 +106,16 @@ long SysRead(int fd, void* buf, size_t n) {
     done += size_t(got);
   }
   return long(done);
+}
+
+long SysReadSome(int fd, void* buf, size_t n) {
+  ++gCalls;
+  if (Injected(SysCall::kRead)) return Failed("read"), -1;
+  for (;;) {
+    const ssize_t got = read(fd, buf, n);
+    if (got >= 0) return long(got);
+    if (errno != EINTR) return Failed("read"), -1;
+  }
 }
 
 long SysPread(int fd, void* buf, size_t n, int64_t offset) {
@@ -325,6 +342,113 @@ pid_t SysWaitPid(pid_t pid, int& status, int options) {
 bool SysSigAction(int sig, const struct sigaction* action, struct sigaction* old) {
   ++gCalls;
   return sigaction(sig, action, old) == 0 || Failed("sigaction");
+}
+
+bool SysKill(pid_t pid, int sig) {
+  ++gCalls;
+  return kill(pid, sig) == 0 || Failed("kill");
+}
+
+int SysPidfdOpen(pid_t pid) {
+  ++gCalls;
+  const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) Failed("pidfd_open");
+  return fd;
+}
+
+pid_t SysFork() {
+  ++gCalls;
+  const pid_t pid = fork();
+  if (pid < 0) Failed("fork");
+  return pid;
+}
+
+bool SysSetsid() {
+  ++gCalls;
+  return setsid() >= 0 || Failed("setsid");
+}
+
+bool SysDup2(int from, int to) {
+  ++gCalls;
+  for (;;) {
+    if (dup2(from, to) >= 0) return true;
+    if (errno != EINTR) return Failed("dup2");
+  }
+}
+
+bool SysPipe(int fds[2], int flags) {
+  ++gCalls;
+  return pipe2(fds, O_CLOEXEC | flags) == 0 || Failed("pipe2");
+}
+
+bool SysIoctl(int fd, unsigned long request, void* arg) {
+  ++gCalls;
+  for (;;) {
+    if (ioctl(fd, request, arg) == 0) return true;
+    if (errno != EINTR) return Failed("ioctl");
+  }
+}
+
+void* SysMmap(size_t size, int prot, int flags, int fd) {
+  ++gCalls;
+  void* p = mmap(nullptr, size, prot, flags, fd, 0);
+  if (p == MAP_FAILED) return Failed("mmap"), nullptr;
+  return p;
+}
+
+bool SysMunmap(void* p, size_t size) {
+  ++gCalls;
+  return munmap(p, size) == 0 || Failed("munmap");
+}
+
+bool SysFlock(int fd, int operation) {
+  ++gCalls;
+  for (;;) {
+    if (flock(fd, operation) == 0) return true;
+    if (errno != EINTR) return Failed("flock");
+  }
+}
+
+int SysPoll(struct pollfd* fds, size_t count, int64_t timeoutNs) {
+  ++gCalls;
+  struct timespec ts{};
+  struct timespec* limit = nullptr;
+  if (timeoutNs >= 0) {
+    ts = timespec{time_t(timeoutNs / 1000000000), long(timeoutNs % 1000000000)};
+    limit = &ts;
+  }
+  const int rc = ppoll(fds, nfds_t(count), limit, nullptr);
+  if (rc >= 0) return rc;
+  if (errno == EINTR) return 0;   // a signal: the caller looks at it next
+  return Failed("ppoll"), -1;
+}
+
+bool SysSleep(int64_t ns) {
+  ++gCalls;
+  struct timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+  while (nanosleep(&ts, &ts) != 0)
+    if (errno != EINTR) return Failed("nanosleep");
+  return true;
+}
+
+bool SysIsTerminal(int fd) { return isatty(fd) == 1; }
+
+pid_t SysTerminalGroup(int fd) {
+  ++gCalls;
+  const pid_t group = tcgetpgrp(fd);
+  if (group < 0) Failed("tcgetpgrp");
+  return group;
+}
+
+bool SysSetTerminalGroup(int fd, pid_t group) {
+  ++gCalls;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  const bool ok = tcsetpgrp(fd, group) == 0 || Failed("tcsetpgrp");
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
 }
 
 bool SysClockGetTime(int clock, int64_t& ns) {

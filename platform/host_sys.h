@@ -9,6 +9,7 @@
 // the failure paths above are run without a broken disk.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -42,6 +43,8 @@ bool SysClose(int fd);
 // read/pread/write/pwrite looped to the whole count (short only at the end of
 // the file for reads); -1 on failure.
 long SysRead(int fd, void* buf, size_t n);
+// One read(2) of what is there now (a terminal, a pipe), EINTR retried; -1 on failure.
+long SysReadSome(int fd, void* buf, size_t n);
 long SysPread(int fd, void* buf, size_t n, int64_t offset);
 long SysWrite(int fd, const void* buf, size_t n);
 long SysPwrite(int fd, const void* buf, size_t n, int64_t offset);
@@ -88,6 +91,38 @@ int SysSpawn(pid_t& pid, const char* path, const void* actions, const void* attr
 // waitpid, retried on EINTR; the pid or -1.
 pid_t SysWaitPid(pid_t pid, int& status, int options);
 bool SysSigAction(int sig, const struct sigaction* action, struct sigaction* old);
+
+// kill(2); `pid` negative for a process group.
+bool SysKill(pid_t pid, int sig);
+// pidfd_open(2): a descriptor readable once `pid` has ended; -1 on failure.
+int SysPidfdOpen(pid_t pid);
+// fork(2): 0 in the child, the child's pid in the parent, -1 on failure.
+pid_t SysFork();
+bool SysSetsid();
+bool SysDup2(int from, int to);
+// A pipe with both ends O_CLOEXEC and `flags` (O_NONBLOCK) added.
+bool SysPipe(int fds[2], int flags);
+// ioctl(2) with a pointer argument (or none).
+bool SysIoctl(int fd, unsigned long request, void* arg);
+
+// ---- Memory maps and locks ------------------------------------------------------------
+// mmap(2); nullptr on failure. `fd` -1 for anonymous memory.
+void* SysMmap(size_t size, int prot, int flags, int fd);
+bool SysMunmap(void* p, size_t size);
+// flock(2), retried on EINTR.
+bool SysFlock(int fd, int operation);
+
+// ---- Waiting ---------------------------------------------------------------------------
+// ppoll(2) over `fds` until one is ready or `timeoutNs` (negative: no limit)
+// has passed; the number ready, 0 on a time-out or a signal, -1 on failure.
+int SysPoll(struct pollfd* fds, size_t count, int64_t timeoutNs);
+// Sleeps `ns`, resumed after a signal.
+bool SysSleep(int64_t ns);
+bool SysIsTerminal(int fd);
+// The terminal's foreground process group, -1 on failure; and setting it
+// (SIGTTOU blocked meanwhile, so a background group may take it back).
+pid_t SysTerminalGroup(int fd);
+bool SysSetTerminalGroup(int fd, pid_t group);
 
 // ---- Time ----------------------------------------------------------------------------
 bool SysClockGetTime(int clock, int64_t& ns);

@@ -44,12 +44,12 @@ void StayResident() {
 }
 
 void ResidentLoop() {
-  HostStopOnTerm();
-  while (!HostStopRequested()) {
+  // SIGTERM (or SIGINT, SIGHUP) is taken by the platform at the next
+  // interrupt point, which ends the program through its exit hooks.
+  for (;;) {
     Delay(kResidentWaitMs);
     // A virtual wait returns at once: a copy on its own machine is paced by
     // the host so that it does not take a whole core.
     if (MachineSettings().virtualClock) HostSleepUs(uint64_t(kResidentWaitMs) * 1000);
   }
-  PlatformExit(0);
 }

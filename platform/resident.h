@@ -16,12 +16,3 @@
 
 // The resident copy's life after detaching: waits for ticks until SIGTERM.
 [[noreturn]] void ResidentLoop();
-
-// ---- Host back end (host_linux_resident.cpp) ------------------------------------------
-
-// Forks; the parent gets false, the child true after setsid and with its
-// standard streams on /dev/null.
-bool HostDetach();
-// From now on SIGTERM (and SIGINT, SIGHUP) asks the resident copy to end.
-void HostStopOnTerm();
-bool HostStopRequested();

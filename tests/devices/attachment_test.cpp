@@ -3,6 +3,8 @@
 // table, the panel wired from velklcd.cfg, and the glass dumps.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "devices/attachment.h"
 #include "devices/hd44780.h"
 #include "devices/machine_setup.h"
@@ -20,6 +22,8 @@ struct ParseCase {
   const Attachment* which;  // nullptr: refused
   const char* argOrError;   // its own value, or the message
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.value; }
 
 class AttachmentParseTest : public ::testing::TestWithParam<ParseCase> {};
 

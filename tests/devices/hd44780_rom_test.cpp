@@ -2,6 +2,8 @@
 // code page 437, the empty codes and the custom characters.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "devices/hd44780_rom.h"
 
 namespace {
@@ -10,6 +12,8 @@ struct RomCase {
   uint8_t code;
   char32_t shown;
 };
+
+void PrintTo(const RomCase& c, std::ostream* os) { *os << "code " << int(c.code); }
 
 class Hd44780RomTest : public ::testing::TestWithParam<RomCase> {};
 

@@ -3,6 +3,8 @@
 // would be wired otherwise than the user's driver.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "devices/ini_scan.h"
 #include "tests/support/sim_pc.h"
 
@@ -33,6 +35,8 @@ struct FindCase {
   bool found;
   const char* value;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << "[" << c.section << "] " << c.key; }
 
 class IniScanFindTest : public IniScanTest, public ::testing::WithParamInterface<FindCase> {};
 

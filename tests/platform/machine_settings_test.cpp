@@ -4,6 +4,8 @@
 // layout refused before it is touched, the dump folder made.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +77,8 @@ struct DriveCase {
   char lastDrive;
   const char* errorStart;  // "" = accepted
 };
+
+void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.table; }
 
 class DriveTableTest : public MachineSettingsTest, public ::testing::WithParamInterface<DriveCase> {};
 

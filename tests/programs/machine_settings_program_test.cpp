@@ -4,6 +4,8 @@
 // made when missing; too little extended memory names VELK_XMS_KB.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +48,8 @@ struct BadSetting {
   const char* setting;
   const char* line;
 };
+
+void PrintTo(const BadSetting& b, std::ostream* os) { *os << b.setting; }
 
 std::string Placed(std::string text, const std::string& folder) {
   for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size()))
@@ -109,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "VELK_LPT2 must be ppdev:DEVICE with the host device after the colon, such as "
                    "ppdev:/dev/parport0, not 'ppdev:'"},
         BadSetting{"VELK_LPT2=ppdev:/nonexistent/parport9",
-                   "VELK_LPT2=ppdev:/nonexistent/parport9 cannot be attached: /nonexistent/parport9: No such file or directory"},
+                   "VELK_LPT2=ppdev:/nonexistent/parport9 cannot be attached: /nonexistent/parport9: open: No such file or directory"},
         BadSetting{"VELK_LPT2=hd44780",
                    "VELK_LPT2: only one hd44780 can be attached, and VELK_LPT1 has it already"},
         BadSetting{"VELK_LCD=4x41",
