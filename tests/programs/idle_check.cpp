@@ -31,7 +31,9 @@ constexpr char kConfig[] = "[Player Settings]\r\nPlayer=C:\\REC\r\nPlaylistDir=C
 constexpr char kState[] = "1.49b2\r\nNo Name\r\n0\r\n0\r\n0\r\n";
 
 constexpr int kIdleSeconds = 10;
-constexpr double kMostCpuShare = 0.01;
+// A core's share velk may use while it waits; a sanitizer build, whose every
+// instruction costs several, is given VELK_IDLE_MOST by the build.
+const double kMostCpuShare = getenv("VELK_IDLE_MOST") != nullptr ? atof(getenv("VELK_IDLE_MOST")) : 0.01;
 
 using Clock = std::chrono::steady_clock;
 
