@@ -25,6 +25,7 @@ int gStreamFd = -1;
 // Keys asked for after the script ended, with nothing there to give.
 constexpr int kEmptyPollLimit = 200;
 int gEmptyPolls = 0;
+bool gKeepRunningAtInputEnd = false;
 
 // The keystroke the hardware is delivering while vector 09h runs.
 uint8_t gHwScan = 0;
@@ -80,7 +81,7 @@ void FeedScript() {
 
 // An empty answer to a program that asks for keys after its input ended.
 void NoteEmptyPoll() {
-  if (!KeyScriptEnded()) return;
+  if (!KeyScriptEnded() || gKeepRunningAtInputEnd) return;
   if (++gEmptyPolls >= kEmptyPollLimit) KeysExhausted();
 }
 
@@ -295,6 +296,7 @@ void KeyboardReset() {
   gScriptPos = 0;
   gStreamEnded = true;
   gEmptyPolls = 0;
+  gKeepRunningAtInputEnd = false;
   gTermBytes.clear();
 }
 
@@ -315,3 +317,5 @@ void KeyboardStart() {
     gScriptPos = 0;
   }
 }
+
+void KeyboardKeepRunningAtInputEnd(bool keep) { gKeepRunningAtInputEnd = keep; }
