@@ -237,8 +237,9 @@ void VpHandleKey(uint16_t key) {
 }
 
 void VpStep(uint32_t waitMs) {
+  // One key a step (50 a second): a key script then paces itself like a user.
   uint16_t key = 0;
-  while (!VpState.leave && BiosCheckKey(key)) {
+  if (BiosCheckKey(key)) {
     BiosReadKey();
     VpHandleKey(key);
   }
