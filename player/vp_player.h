@@ -112,6 +112,8 @@ void VpMessage(std::string_view text);
 // The whole player: list, output, keys, screen; returns the exit code
 // (0 after Esc or the end of the list, 1 when nothing could be played).
 int VpRun();
+// Back to the state before a run (closes the song and the output).
+void VpReset();
 // One key as the player acts on it (scan code high, character low).
 void VpHandleKey(uint16_t key);
 // One step of the playing loop: decode what the output needs, draw. Waits

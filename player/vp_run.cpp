@@ -59,8 +59,14 @@ void EndOfList() {
     gLeaveWhenHeard = true;
     return;
   }
-  if (VpOptions.exitAtEnd) gLeaveWhenHeard = true;
-  else VpMessage("End of the list");
+  if (VpOptions.exitAtEnd) {
+    gLeaveWhenHeard = true;
+    return;
+  }
+  // Stopped at the start again: play (or Enter) begins the list anew.
+  VpMessage("End of the list");
+  VpState.current = 1;
+  VpState.selected = 1;
 }
 
 // Plays the first entry from `n` on (wrapping when the list repeats) that opens.
@@ -261,12 +267,18 @@ void VpStep(uint32_t waitMs) {
   VpState.cpuPercent = period == 0 ? 0 : uint8_t(std::min<uint64_t>(99, busy * 100 / period));
 }
 
-int VpRun() {
+void VpReset() {
+  VpDecodeClose();
+  VpOutputClose();
   VpState = VpStateRecord{};
   VpList.count = 0;
   gToldSilent = false;
   gLeaveWhenHeard = false;
   gOutRate = 0;
+}
+
+int VpRun() {
+  VpReset();
   for (uint16_t off = 0; off < 25 * 160; off += 2) PokeW(kTextSeg, off, 0x0720);
   VpState.volume = VpOptions.volume;
   std::string error;

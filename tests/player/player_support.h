@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,7 +53,7 @@ inline const std::vector<ToneFormat>& ToneFormats() {
 }
 
 // Makes the tone file `out` (host path); false with the reason when the
-// tool is missing (the test skips) or failed.
+// tool is missing (the test skips) or failed (a test failure as well).
 inline bool MakeTone(const ToneFormat& f, const std::string& out, double freq, double seconds, std::string& why) {
   if (!ToolThere("ffmpeg") || !ToolThere(f.tool)) {
     why = std::string("tool not installed: ") + f.tool + " (tools/install-deps.sh installs it)";
@@ -73,8 +74,11 @@ inline bool MakeTone(const ToneFormat& f, const std::string& out, double freq, d
   cmd = Replace(cmd, "{rate}", std::to_string(f.rate));
   cmd = Replace(cmd, "{dur}", du.str());
   cmd = Replace(cmd, "{out}", out);
+  std::filesystem::create_directories(std::filesystem::path(out).parent_path());
   if (std::system(cmd.c_str()) != 0) {
+    // The tools are there, so this is a fault, not a reason to skip.
     why = "could not make the tone: " + cmd;
+    ADD_FAILURE() << why;
     return false;
   }
   return true;
