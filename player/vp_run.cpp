@@ -277,7 +277,17 @@ void VpReset() {
   gOutRate = 0;
 }
 
+// A run may end anywhere (the key input ran out while stopped): the wav file
+// is finished and the sound device let go in every case.
+static void CloseAtExit() {
+  VpDecodeClose();
+  VpOutputClose();
+}
+
 int VpRun() {
+  static bool hooked = false;
+  if (!hooked) AtPlatformExit(CloseAtExit);
+  hooked = true;
   VpReset();
   for (uint16_t off = 0; off < 25 * 160; off += 2) PokeW(kTextSeg, off, 0x0720);
   VpState.volume = VpOptions.volume;
