@@ -52,9 +52,10 @@ RELBUILD ?= build-rel
 bench: deps
 	@sh tools/install-deps.sh bench
 	cmake -S . -B $(RELBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench
+	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench player_bench
 	$(RELBUILD)/bench/search_bench
 	$(RELBUILD)/bench/library_bench
+	$(RELBUILD)/bench/player_bench
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) build-fuzz build-rel
