@@ -10,9 +10,14 @@
 
 namespace {
 snd_pcm_t* gPcm = nullptr;
-}
+
+// ALSA writes its own complaints to stderr, over the player's screen; the
+// player says what matters ("No sound device") on its screen instead.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
 
 bool VpAlsaOpen(const std::string& device, uint32_t rate, std::string& error) {
+  snd_lib_error_set_handler(QuietAlsa);
   int rc = snd_pcm_open(&gPcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
   if (rc < 0) {
     gPcm = nullptr;
