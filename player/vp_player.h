@@ -77,8 +77,10 @@ bool VpIsSongName(std::string_view name);
 void VpListShuffle(uint32_t seed);
 
 // ---- Analysis (vp_spectrum.cpp) ----
-// Takes the newest stereo frames into the meter and spectrum of VpState.
+// Takes the newest stereo frames in for the meter and the spectrum.
 void VpAnalyse(const int16_t* samples, uint32_t frames);
+// Works the meter and spectrum of VpState out from them (once a picture).
+void VpAnalyseUpdate();
 void VpAnalyseClear();
 
 // ---- Screen (vp_screen.cpp) ----

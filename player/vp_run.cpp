@@ -25,6 +25,8 @@ int16_t gChunk[kChunkFrames * 2];
 bool gToldSilent = false;
 bool gLeaveWhenHeard = false;   // /X at the end of the list: leave once the queue is heard
 uint32_t gOutRate = 0;
+constexpr uint64_t kDrawUs = 55000;
+uint64_t gLastDrawUs = 0;
 
 std::string_view NameOf(std::string_view path) {
   const size_t slash = path.find_last_of("\\:");
@@ -245,7 +247,8 @@ void VpHandleKey(uint16_t key) {
 void VpStep(uint32_t waitMs) {
   // One key a step (50 a second): a key script then paces itself like a user.
   uint16_t key = 0;
-  if (BiosCheckKey(key)) {
+  const bool gotKey = BiosCheckKey(key);
+  if (gotKey) {
     BiosReadKey();
     VpHandleKey(key);
   }
@@ -261,7 +264,13 @@ void VpStep(uint32_t waitMs) {
   // While music plays the end of the key input is no reason to stop; once
   // nothing plays, a run whose input has ended ends as any other program.
   KeyboardKeepRunningAtInputEnd((VpState.playing && !VpState.paused) || gLeaveWhenHeard);
-  VpScreenDraw();
+  // A picture a timer tick (about 18 a second) is what a reader of the
+  // screen can see; a key shows its effect at once.
+  const uint64_t now = ClockNowUs();
+  if (gotKey || now - gLastDrawUs >= kDrawUs || now < gLastDrawUs) {
+    VpScreenDraw();
+    gLastDrawUs = now;
+  }
   Delay(waitMs);
   const uint64_t period = ClockNowUs() - before;
   VpState.cpuPercent = period == 0 ? 0 : uint8_t(std::min<uint64_t>(99, busy * 100 / period));
@@ -275,6 +284,7 @@ void VpReset() {
   gToldSilent = false;
   gLeaveWhenHeard = false;
   gOutRate = 0;
+  gLastDrawUs = 0;
 }
 
 // A run may end anywhere (the key input ran out while stopped): the wav file

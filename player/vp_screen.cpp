@@ -15,11 +15,15 @@ namespace {
 constexpr uint8_t kVLine = 0xB3;   // between fields and list columns
 constexpr uint8_t kLit = 0xBA;     // a lit cell of the meter and the spectrum
 
+// The 25 rows of the text screen, taken once a picture: the whole screen is
+// redrawn many times a second, so cells are written straight into it.
+uint8_t* gText = nullptr;
+
 void Cell(uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
-  if (col < 1 || col > kTextCols || row < 1 || row > 25) return;
-  const uint16_t off = uint16_t((row - 1) * 160 + (col - 1) * 2);
-  PokeB(kTextSeg, off, ch);
-  PokeB(kTextSeg, uint16_t(off + 1), attr);
+  if (gText == nullptr || col < 1 || col > kTextCols || row < 1 || row > 25) return;
+  uint8_t* p = gText + (row - 1) * 160 + (col - 1) * 2;
+  p[0] = ch;
+  p[1] = attr;
 }
 
 // `text` from `col`, padded with blanks to `width` cells (cut to it).
@@ -186,6 +190,8 @@ void VpScreenDraw() {
   PokeB(kBiosSeg, 0x49, 3);
   PokeW(kBiosSeg, kBdaVideoCols, 80);
   PokeB(kBiosSeg, kBdaVideoRows, 24);
+  gText = MemAt(FarPtr{kTextSeg, 0}, 25 * 160);
+  VpAnalyseUpdate();
   DrawSpectrum();
   DrawFields();
   Put(kInfoStartCol, kMessageRow - 1, VpOptions.unknown.empty() ? std::string() : "Unknown option ignored: " + VpOptions.unknown,

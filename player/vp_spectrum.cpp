@@ -1,5 +1,5 @@
 // The level meter and the spectrum of velkplay's screen: the peak of the
-// newest samples, and a 512-point FFT of them (a small radix-2 transform of
+// samples since the last picture, and a 512-point FFT of them (a small radix-2 transform of
 // our own, Hann window) folded into 28 bands on a logarithmic scale.
 #include <cmath>
 #include <complex>
@@ -17,6 +17,11 @@ constexpr int kMeterCells = 21;
 float gWindow[kN];
 uint16_t gEdge[kBands + 1];
 bool gReady = false;
+// What VpAnalyse keeps for the next picture.
+int gPeak[2] = {0, 0};
+float gMono[kN] = {};
+int gMonoPos = 0;
+bool gFresh = false;
 
 void Prepare() {
   for (int i = 0; i < kN; ++i) gWindow[i] = 0.5f - 0.5f * std::cos(2.0f * 3.14159265f * float(i) / float(kN - 1));
@@ -66,30 +71,40 @@ uint8_t Cells(float db, int cells) {
 }  // namespace
 
 void VpAnalyseClear() {
+  gPeak[0] = gPeak[1] = 0;
+  for (float& m : gMono) m = 0.0f;
+  gFresh = false;
   VpState.level[0] = VpState.level[1] = 0;
   for (uint8_t& b : VpState.bars) b = 0;
 }
 
 void VpAnalyse(const int16_t* samples, uint32_t frames) {
-  if (!gReady) Prepare();
-  if (frames == 0) return;
-  int peak[2] = {0, 0};
+  // The peaks since the last picture, and the newest kN frames mixed to mono;
+  // the transform itself runs only when the screen is drawn.
   for (uint32_t i = 0; i < frames; ++i)
     for (int c = 0; c < 2; ++c) {
       const int v = std::abs(int(samples[i * 2 + c]));
-      if (v > peak[c]) peak[c] = v;
+      if (v > gPeak[c]) gPeak[c] = v;
     }
-  for (int c = 0; c < 2; ++c)
-    VpState.level[c] = peak[c] == 0 ? 0 : Cells(20.0f * std::log10(float(peak[c]) / 32768.0f), kMeterCells);
-
-  // The newest kN frames, mixed to mono (padded with silence when fewer).
-  std::complex<float> x[kN];
   const uint32_t n = frames < uint32_t(kN) ? frames : uint32_t(kN);
   const int16_t* s = samples + (frames - n) * 2;
-  for (int i = 0; i < kN; ++i) {
-    const float m = uint32_t(i) < n ? (float(s[i * 2]) + float(s[i * 2 + 1])) * 0.5f : 0.0f;
-    x[i] = std::complex<float>(m * gWindow[i], 0.0f);
+  for (uint32_t i = 0; i < n; ++i) {
+    gMono[gMonoPos] = (float(s[i * 2]) + float(s[i * 2 + 1])) * 0.5f;
+    gMonoPos = (gMonoPos + 1) % kN;
   }
+  gFresh = true;
+}
+
+void VpAnalyseUpdate() {
+  if (!gFresh) return;
+  gFresh = false;
+  if (!gReady) Prepare();
+  for (int c = 0; c < 2; ++c) {
+    VpState.level[c] = gPeak[c] == 0 ? 0 : Cells(20.0f * std::log10(float(gPeak[c]) / 32768.0f), kMeterCells);
+    gPeak[c] = 0;
+  }
+  std::complex<float> x[kN];
+  for (int i = 0; i < kN; ++i) x[i] = std::complex<float>(gMono[(gMonoPos + i) % kN] * gWindow[i], 0.0f);
   Fft(x);
   // A full-scale sine gives a peak of about 32768 * kN / 4 in its bin.
   const float full = 32768.0f * float(kN) / 4.0f;
