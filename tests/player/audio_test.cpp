@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "player/vp_player.h"
 #include "tests/player/player_support.h"
@@ -127,6 +128,66 @@ TEST(PlayerAudio, RepeatOnePlaysTheSongAgainUntilStopped) {
   const WavContent w = ReadWav(pc.HostPath("out.wav"));
   ASSERT_TRUE(w.ok);
   EXPECT_GT(w.Seconds(), 1.4);   // more than two rounds of a half-second song
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerAudio, ALaterSongOfAnotherRateIsResampledToTheFirstOnesRate) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& wav = ToneFormats()[4];    // 32000 Hz
+  const ToneFormat& flac = ToneFormats()[3];   // 22050 Hz
+  if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 1.0, why) || !MakeTone(flac, pc.HostPath(flac.name), 1000, 1.0, why))
+    GTEST_SKIP() << why;
+  pc.WriteFile("L.M3U", "C:\\TONE.WAV\r\nC:\\TONE.FLA\r\n");
+  ASSERT_EQ(RunPlayer(pc, {"/X", "C:\\L.M3U"}), 0);
+  const WavContent w = ReadWav(pc.HostPath("out.wav"));
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.rate, 32000u);
+  EXPECT_NEAR(w.Seconds(), 2.0, 0.02);
+  EXPECT_NEAR(MeasuredFrequency(w), 1000.0, 10.0);   // the second song neither faster nor slower
+}
+
+TEST(PlayerAudio, WithoutASoundDeviceItSaysSoOnceAndPlaysByTheClock) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& wav = ToneFormats()[4];
+  if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 1.0, why)) GTEST_SKIP() << why;
+  setenv("VELK_AUDIO", "alsa:velk_no_such_device", 1);
+  const char* args[] = {"velkplay", "/X", "C:\\TONE.WAV"};
+  VpParseArgs(3, args);
+  const uint32_t before = BiosTicks();
+  EXPECT_EQ(VpRun(), 0);
+  EXPECT_NE(pc.ScreenRow(vp::kMessageRow).find("No sound device: playing silently"), std::string::npos);
+  EXPECT_NEAR(double(BiosTicks() - before), 18.2, 2.0);   // one second of the clock
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerAudio, StartPausedPlaysNothingUntilAKeyAndRepeatListGoesRound) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& wav = ToneFormats()[4];
+  if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 0.5, why)) GTEST_SKIP() << why;
+  // Paused with no keys to come: nothing is heard and the run ends as any
+  // program waiting for keys that never come.
+  EXPECT_EQ(RunPlayer(pc, {"/P", "C:\\TONE.WAV"}), kKeysExhaustedExit);
+  EXPECT_EQ(pc.ScreenRow(vp::kPauseRow)[vp::kPauseCol - 1], 'P');
+  WavContent w = ReadWav(pc.HostPath("out.wav"));
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.samples.size(), 0u);
+  // Paused, then played on with "p": the list goes round until Esc, 2 s later.
+  pc.Keys("p" + std::string(100, 'x') + "\x1B");
+  EXPECT_EQ(RunPlayer(pc, {"/P", "/R", "C:\\TONE.WAV"}), 0);
+  w = ReadWav(pc.HostPath("out.wav"));
+  EXPECT_NEAR(w.Seconds(), 2.0, 0.3);
 }
 
 }  // namespace
