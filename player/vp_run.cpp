@@ -329,5 +329,7 @@ int VpRun() {
   VpState.stopped = true;
   VpScreenDraw();
   KeyboardKeepRunningAtInputEnd(false);
-  return AllBad() ? 1 : 0;
+  if (!AllBad()) return 0;
+  Delay(2000);   // "No playable file in the list" stays long enough to be read
+  return 1;
 }
