@@ -26,6 +26,7 @@ int gStreamFd = -1;
 // Keys asked for after the script ended, with nothing there to give.
 constexpr int kEmptyPollLimit = 200;
 int gEmptyPolls = 0;
+bool gKeepRunningAtInputEnd = false;
 
 // The keystroke the hardware is delivering while vector 09h runs.
 uint8_t gHwScan = 0;
@@ -174,7 +175,7 @@ void KeyboardNotePoll(bool gotKey) {
     gEmptyPolls = 0;
     return;
   }
-  if (!KeyScriptEnded()) return;
+  if (!KeyScriptEnded() || gKeepRunningAtInputEnd) return;
   if (++gEmptyPolls >= kEmptyPollLimit) KeyboardKeysExhausted();
 }
 
@@ -212,6 +213,7 @@ void KeyboardReset() {
   gScriptPos = 0;
   gStreamEnded = true;
   gEmptyPolls = 0;
+  gKeepRunningAtInputEnd = false;
   gTermBytes.clear();
   gTermEscSince = 0;
   gLastHostPoll = 0;
@@ -235,3 +237,5 @@ void KeyboardStart() {
     gScriptPos = 0;
   }
 }
+
+void KeyboardKeepRunningAtInputEnd(bool keep) { gKeepRunningAtInputEnd = keep; }

@@ -72,6 +72,10 @@ uint16_t KeystrokeOfByte(uint8_t byte);
 void SetKeyScript(std::string_view bytes);
 void AppendKeyScript(std::string_view bytes);
 bool KeyScriptEnded();
+// A program that runs on without input (a player working through its list)
+// asks not to be ended when its key input has ended and it keeps polling for
+// keys with BiosCheckKey; BiosReadKey still ends the run, as it would wait forever.
+void KeyboardKeepRunningAtInputEnd(bool keep);
 
 // A keystroke made by the hardware now (terminal input, tests): the scan code
 // goes to port 60h and vector 09h runs at once; the BIOS handler there stores

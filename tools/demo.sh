@@ -7,4 +7,6 @@ build=${1:-build}
 tools=$(cd "$(dirname "$0")" && pwd)
 demo="$build/demo"
 sh "$tools/demo_setup.sh" "$demo" || exit 1
+# The player velk starts (Player=velkplay) is found on PATH beside velk.
+PATH="$(cd "$build/frontend" && pwd):$PATH"; export PATH
 cd "$demo" && exec ../frontend/velk "$@"

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what the build needs when it is missing and apt-get can do it:
-#   install-deps.sh          cmake, g++, make, GoogleTest, python3 (the build, the tests, the layers check)
+#   install-deps.sh          cmake, g++, make, GoogleTest, python3, FFmpeg and ALSA libraries (the build,
+#                            the tests, the layers check), ffmpeg, sox and mpcenc (the player's tests
+#                            make their tones with them)
 #   install-deps.sh fuzz     clang with the libFuzzer runtime (the fuzz targets)
 #   install-deps.sh bench    Google Benchmark (the benchmarks), TagLib and mutagen
 #                            (the tag readers other players use, timed beside ours)
@@ -16,6 +18,14 @@ case $what in
     command -v python3 >/dev/null 2>&1 || missing="$missing python3"
     [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
     [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
+    command -v pkg-config >/dev/null 2>&1 || missing="$missing pkg-config"
+    for lib in libavformat libavcodec libswresample libavutil; do
+      pkg-config --exists $lib 2>/dev/null || missing="$missing $lib-dev"
+    done
+    pkg-config --exists alsa 2>/dev/null || missing="$missing libasound2-dev"
+    command -v ffmpeg >/dev/null 2>&1 || missing="$missing ffmpeg"
+    command -v sox >/dev/null 2>&1 || missing="$missing sox"
+    command -v mpcenc >/dev/null 2>&1 || missing="$missing musepack-tools"
     ;;
   fuzz)
     command -v clang++ >/dev/null 2>&1 || missing="$missing clang"

@@ -119,6 +119,17 @@ TEST_F(KeyboardTest, PollingForeverAfterTheScriptEndedExitsWithCode3) {
   EXPECT_GT(polls, 10);   // a few polls are allowed before the run ends
 }
 
+TEST_F(KeyboardTest, AProgramThatKeepsRunningPollsOnUntilItLetsGo) {
+  uint16_t k;
+  KeyboardKeepRunningAtInputEnd(true);
+  for (int i = 0; i < 5000; ++i) EXPECT_FALSE(BiosCheckKey(k));
+  KeyboardKeepRunningAtInputEnd(false);
+  EXPECT_EQ(ExitCodeOf([&] {
+              for (;;) BiosCheckKey(k);
+            }),
+            kKeysExhaustedExit);
+}
+
 TEST_F(KeyboardTest, ShiftFlagsReportNumLock) {
   PokeB(kBiosSeg, kBdaShiftFlags, 0x20);
   EXPECT_EQ(BiosShiftFlags() & 0x20, 0x20);

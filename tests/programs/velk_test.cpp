@@ -12,11 +12,12 @@
 namespace {
 
 // A jukebox: Start Menu with a submenu, a shell entry, a play entry and Quit.
-// REC (the stand-in program) is the player; one play option.
+// REC (the stand-in program) is the player, run by its DOS path: a host may
+// have a program of its own named rec on PATH (sox has one); one play option.
 constexpr char kMenu[] =
     "[Start Menu]\r\n"
     "Disp1=Options\r\nData1=[Options]\r\n"
-    "Disp2=Run\r\nData2=SHELL REC one $HELPBOXES;$(touch PWNED) \"q w\" &x\r\n"
+    "Disp2=Run\r\nData2=SHELL C:\\REC one $HELPBOXES;$(touch PWNED) \"q w\" &x\r\n"
     "Disp3=Play\r\nData3=PLAY $MP3PROG $PLAYOPTIONS last\r\n"
     "Disp4=Quit\r\nData4=Quit\r\n"
     "[Options]\r\n"

@@ -1,0 +1,193 @@
+// The player's real audio: a sine tone in each format, played to a wav file,
+// gives the right length, sample rate and frequency; files that cannot be
+// played are skipped and marked.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "player/vp_player.h"
+#include "tests/player/player_support.h"
+#include "tests/support/sim_pc.h"
+
+namespace {
+
+// Runs the player on `args` (after the program name) with its output in
+// out.wav of the test folder; returns the exit code.
+int RunPlayer(SimPc& pc, std::vector<const char*> args) {
+  setenv("VELK_AUDIO", ("wav:" + pc.HostPath("out.wav")).c_str(), 1);
+  args.insert(args.begin(), "velkplay");
+  VpParseArgs(int(args.size()), args.data());
+  int code = -1;
+  const int exitCode = ExitCodeOf([&] { code = VpRun(); });
+  return exitCode >= 0 ? exitCode : code;
+}
+
+class ToneTest : public ::testing::TestWithParam<ToneFormat> {};
+
+TEST_P(ToneTest, PlaysWithTheRightLengthRateAndFrequency) {
+  const ToneFormat& f = GetParam();
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  if (!MakeTone(f, pc.HostPath(f.name), 1000, 1.5, why)) GTEST_SKIP() << why;
+  const std::string path = std::string("C:\\") + f.name;
+  ASSERT_EQ(RunPlayer(pc, {"/X", path.c_str()}), 0) << pc.ScreenRow(vp::kMessageRow);
+  const WavContent w = ReadWav(pc.HostPath("out.wav"));
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.channels, 2);
+  EXPECT_EQ(w.rate, f.rate);
+  // Lossy coders pad a frame or two at the ends.
+  EXPECT_NEAR(w.Seconds(), 1.5, 0.08);
+  EXPECT_NEAR(MeasuredFrequency(w), 1000.0, 15.0);
+  EXPECT_GT(PeakOf(w), 2000);   // the tone (an eighth of full scale), not silence
+  EXPECT_EQ(VpList.entries[0].state, kVpEntryPlayed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ToneTest, ::testing::ValuesIn(ToneFormats()),
+                         [](const auto& info) { return std::string(info.param.codec); });
+
+TEST(PlayerAudio, ShowsTheCodecOfEachFormat) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& flac = ToneFormats()[3];
+  if (!MakeTone(flac, pc.HostPath(flac.name), 440, 1.0, why)) GTEST_SKIP() << why;
+  setenv("VELK_AUDIO", "null", 1);
+  const char* args[] = {"velkplay", "C:\\TONE.FLA"};
+  VpParseArgs(2, args);
+  ASSERT_EQ(VpListBuild("C:\\TONE.FLA", why), true);
+  ASSERT_TRUE(VpPlayEntry(1));
+  VpScreenDraw();
+  EXPECT_EQ(pc.ScreenRow(vp::kCodecRow).substr(vp::kCodecCol - 1, 8), "FLAC    ");
+  EXPECT_EQ(VpState.sampleRate, 22050u);
+}
+
+TEST(PlayerAudio, VolumeScalesTheSamples) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& wav = ToneFormats()[4];
+  if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 0.5, why)) GTEST_SKIP() << why;
+  ASSERT_EQ(RunPlayer(pc, {"/X", "C:\\TONE.WAV"}), 0);
+  const int full = PeakOf(ReadWav(pc.HostPath("out.wav")));
+  ASSERT_EQ(RunPlayer(pc, {"/X", "/V:50", "C:\\TONE.WAV"}), 0);
+  const int half = PeakOf(ReadWav(pc.HostPath("out.wav")));
+  EXPECT_NEAR(double(half) / full, 0.5, 0.02);
+}
+
+TEST(PlayerAudio, CutAndNonAudioFilesAreSkippedAndMarked) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& flac = ToneFormats()[3];
+  if (!MakeTone(flac, pc.HostPath(flac.name), 1000, 1.0, why)) GTEST_SKIP() << why;
+  // A cut file: the first 200 bytes of the song (its header and no audio).
+  pc.WriteFile("CUT.FLA", pc.ReadFile("TONE.FLA").substr(0, 200));
+  pc.WriteFile("TEXT.MP3", "This is no audio file, just some words.\r\n");
+  pc.WriteFile("LIST.M3U", "C:\\CUT.FLA\r\nC:\\TEXT.MP3\r\nC:\\GONE.MP3\r\nC:\\TONE.FLA\r\n");
+  ASSERT_EQ(RunPlayer(pc, {"/X", "C:\\LIST.M3U"}), 0);
+  EXPECT_EQ(VpList.entries[0].state, kVpEntryBad);
+  EXPECT_EQ(VpList.entries[1].state, kVpEntryBad);
+  EXPECT_EQ(VpList.entries[2].state, kVpEntryBad);
+  EXPECT_EQ(VpList.entries[3].state, kVpEntryPlayed);
+  const WavContent w = ReadWav(pc.HostPath("out.wav"));
+  ASSERT_TRUE(w.ok);
+  EXPECT_NEAR(w.Seconds(), 1.0, 0.02);   // only the good song was heard
+  for (uint8_t row = vp::kListFirstRow; row < vp::kListFirstRow + 3; ++row)
+    EXPECT_NE(pc.ScreenRow(row).find("cannot play"), std::string::npos) << pc.ScreenRow(row);
+}
+
+TEST(PlayerAudio, AListWithNothingPlayableEndsWithAMessage) {
+  SimPc pc;
+  pc.Start();
+  pc.WriteFile("A.MP3", "not audio");
+  pc.WriteFile("B.OGG", "");
+  pc.WriteFile("LIST.M3U", "C:\\A.MP3\r\nC:\\B.OGG\r\n");
+  EXPECT_EQ(RunPlayer(pc, {"C:\\LIST.M3U"}), 1);
+  EXPECT_NE(pc.ScreenRow(vp::kMessageRow).find("No playable file in the list"), std::string::npos);
+  EXPECT_NE(pc.ScreenRow(vp::kCodecRow).find("Unk"), std::string::npos);
+}
+
+TEST(PlayerAudio, RepeatOnePlaysTheSongAgainUntilStopped) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& wav = ToneFormats()[4];
+  if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 0.5, why)) GTEST_SKIP() << why;
+  setenv("VELK_AUDIO", ("wav:" + pc.HostPath("out.wav")).c_str(), 1);
+  const char* args[] = {"velkplay", "/1", "C:\\TONE.WAV"};
+  VpParseArgs(3, args);
+  // Esc after the song has gone round three times: the keys come once the
+  // buffer is empty, and the player asks for keys on each step.
+  std::string keys(3 * 1000 / 20, 'x');
+  keys += '\x1B';
+  pc.Keys(keys);
+  EXPECT_EQ(VpRun(), 0);
+  const WavContent w = ReadWav(pc.HostPath("out.wav"));
+  ASSERT_TRUE(w.ok);
+  EXPECT_GT(w.Seconds(), 1.4);   // more than two rounds of a half-second song
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerAudio, ALaterSongOfAnotherRateIsResampledToTheFirstOnesRate) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& wav = ToneFormats()[4];    // 32000 Hz
+  const ToneFormat& flac = ToneFormats()[3];   // 22050 Hz
+  if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 1.0, why) || !MakeTone(flac, pc.HostPath(flac.name), 1000, 1.0, why))
+    GTEST_SKIP() << why;
+  pc.WriteFile("L.M3U", "C:\\TONE.WAV\r\nC:\\TONE.FLA\r\n");
+  ASSERT_EQ(RunPlayer(pc, {"/X", "C:\\L.M3U"}), 0);
+  const WavContent w = ReadWav(pc.HostPath("out.wav"));
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.rate, 32000u);
+  EXPECT_NEAR(w.Seconds(), 2.0, 0.02);
+  EXPECT_NEAR(MeasuredFrequency(w), 1000.0, 10.0);   // the second song neither faster nor slower
+}
+
+TEST(PlayerAudio, WithoutASoundDeviceItSaysSoOnceAndPlaysByTheClock) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& wav = ToneFormats()[4];
+  if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 1.0, why)) GTEST_SKIP() << why;
+  setenv("VELK_AUDIO", "alsa:velk_no_such_device", 1);
+  const char* args[] = {"velkplay", "/X", "C:\\TONE.WAV"};
+  VpParseArgs(3, args);
+  const uint32_t before = BiosTicks();
+  EXPECT_EQ(VpRun(), 0);
+  EXPECT_NE(pc.ScreenRow(vp::kMessageRow).find("No sound device: playing silently"), std::string::npos);
+  EXPECT_NEAR(double(BiosTicks() - before), 18.2, 2.0);   // one second of the clock
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerAudio, StartPausedPlaysNothingUntilAKeyAndRepeatListGoesRound) {
+  SimPc pc;
+  pc.Start();
+  std::string why;
+  const ToneFormat& wav = ToneFormats()[4];
+  if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 0.5, why)) GTEST_SKIP() << why;
+  // Paused with no keys to come: nothing is heard and the run ends as any
+  // program waiting for keys that never come.
+  EXPECT_EQ(RunPlayer(pc, {"/P", "C:\\TONE.WAV"}), kKeysExhaustedExit);
+  EXPECT_EQ(pc.ScreenRow(vp::kPauseRow)[vp::kPauseCol - 1], 'P');
+  WavContent w = ReadWav(pc.HostPath("out.wav"));
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.samples.size(), 0u);
+  // Paused, then played on with "p": the list goes round until Esc, 2 s later.
+  pc.Keys("p" + std::string(100, 'x') + "\x1B");
+  EXPECT_EQ(RunPlayer(pc, {"/P", "/R", "C:\\TONE.WAV"}), 0);
+  w = ReadWav(pc.HostPath("out.wav"));
+  EXPECT_NEAR(w.Seconds(), 2.0, 0.3);
+}
+
+}  // namespace
