@@ -239,3 +239,9 @@ void KeyboardStart() {
 }
 
 void KeyboardKeepRunningAtInputEnd(bool keep) { gKeepRunningAtInputEnd = keep; }
+
+void KeyboardLeaveHost() {
+  // A resident copy has no terminal or key input of its own any more; its
+  // keys reach it through the machine's keyboard buffer only.
+  gSource = Source::None;
+}

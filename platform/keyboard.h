@@ -76,6 +76,9 @@ bool KeyScriptEnded();
 // asks not to be ended when its key input has ended and it keeps polling for
 // keys with BiosCheckKey; BiosReadKey still ends the run, as it would wait forever.
 void KeyboardKeepRunningAtInputEnd(bool keep);
+// The program stops reading the host's terminal and key input (a copy that
+// stays resident after detaching from them).
+void KeyboardLeaveHost();
 
 // A keystroke made by the hardware now (terminal input, tests): the scan code
 // goes to port 60h and vector 09h runs at once; the BIOS handler there stores

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 #include "platform/screen_view.h"
@@ -40,6 +41,7 @@ void StayResident() {
   ScreenViewRelease();
   if (shown) PrintConsoleLines();
   if (!HostDetach()) PlatformExit(0);
+  KeyboardLeaveHost();
   ResidentLoop();
 }
 

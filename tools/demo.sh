@@ -1,12 +1,29 @@
 #!/bin/sh
-# Sets up the demo jukebox folder (BUILD/demo) with demo_setup.sh and runs
-# velk in it, with sample songs and their database already loaded.
+# Sets up the demo jukebox folder (BUILD/demo) with demo_setup.sh and runs the
+# whole jukebox in it: velktsr resident on the display, then velk with sample
+# songs and their database already loaded, and our player velkplay as Player.
+# The three share one machine (the machine file MACHINE.VLK in the folder):
+# one text screen, one keyboard buffer, one display. Leaving velk stops velktsr.
 #   tools/demo.sh [BUILD [velk arguments]]
 build=${1:-build}
 [ $# -gt 0 ] && shift
 tools=$(cd "$(dirname "$0")" && pwd)
 demo="$build/demo"
 sh "$tools/demo_setup.sh" "$demo" || exit 1
+bin=$(cd "$build" && pwd)
+demo=$(cd "$demo" && pwd)
 # The player velk starts (Player=velkplay) is found on PATH beside velk.
-PATH="$(cd "$build/frontend" && pwd):$PATH"; export PATH
-cd "$demo" && exec ../frontend/velk "$@"
+PATH="$bin/frontend:$PATH"; export PATH
+VELK_MACHINE="$demo/MACHINE.VLK"; export VELK_MACHINE
+cd "$demo" || exit 1
+tsr=""
+if [ -x "$bin/tsr/velktsr" ]; then
+  # Resident: it detaches and lives on until SIGTERM; it is found again by
+  # the path it was started with.
+  tsr="$bin/tsr/velktsr"
+  "$tsr" >/dev/null || tsr=""
+fi
+stop_tsr() { [ -n "$tsr" ] && pkill -TERM -x -f "$tsr" 2>/dev/null; }
+trap stop_tsr EXIT
+trap 'exit 130' INT TERM HUP
+"$bin/frontend/velk" "$@"
