@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "devices/attachment.h"
 #include "devices/hd44780.h"
 #include "fuzz/fuzz_machine.h"
 #include "platform/keyboard.h"
@@ -53,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = MachineSettingsLoad(error);
   if (!ok) {
     if (error.empty()) Fail("a refusal without a reason", "");
+    return 0;
+  }
+  // The device settings are the attachment table's to check.
+  if (!AttachmentCheckSettings(error)) {
+    if (error.empty()) Fail("a device setting refused without a reason", "");
     return 0;
   }
   MachineSettingsRecord& s = MachineSettings();
