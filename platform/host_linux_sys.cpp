@@ -1,6 +1,7 @@
 // Linux system calls of the host back ends, each wrapped once, with the fault
 // table that tests arm.
 #include "platform/host_sys.h"
+#include "platform/host_sys_internal.h"
 
 #include <dirent.h>
 #include <pthread.h>
@@ -25,8 +26,6 @@
 
 namespace {
 
-// System calls made (the clock and the local time are read without one).
-uint64_t gCalls = 0;
 int gErrno = 0;
 const char* gCall = "";
 
@@ -50,16 +49,18 @@ bool Injected(SysCall call) {
   return true;
 }
 
-// Remembers the failing call; returns false (or -1 through the callers).
-bool Failed(const char* call) {
+}  // namespace
+
+// System calls made (the clock and the local time are read without one).
+uint64_t gSysCalls = 0;
+
+bool SysFailed(const char* call) {
   gErrno = errno;
   gCall = call;
   return false;
 }
 
-}  // namespace
-
-uint64_t SysCallsMade() { return gCalls; }
+uint64_t SysCallsMade() { return gSysCalls; }
 
 int SysLastErrno() { return gErrno; }
 
@@ -72,35 +73,35 @@ void SysFailNext(SysCall call, int error, uint32_t times, uint32_t skip) {
 void SysClearFaults() { gFaults.fill(Fault{}); }
 
 int SysOpenAt(int dirFd, const char* path, int flags, mode_t mode) {
-  ++gCalls;
-  if (Injected(SysCall::kOpen)) return Failed("open"), -1;
+  ++gSysCalls;
+  if (Injected(SysCall::kOpen)) return SysFailed("open"), -1;
   int fd;
   do {
     fd = openat(dirFd, path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Failed("open");
+  if (fd < 0) SysFailed("open");
   return fd;
 }
 
 bool SysClose(int fd) {
-  ++gCalls;
+  ++gSysCalls;
   // Not retried on EINTR: on Linux the descriptor is gone anyway.
   if (Injected(SysCall::kClose)) {
     close(fd);
-    return Failed("close");
+    return SysFailed("close");
   }
-  return close(fd) == 0 || Failed("close");
+  return close(fd) == 0 || SysFailed("close");
 }
 
 long SysRead(int fd, void* buf, size_t n) {
-  ++gCalls;
-  if (Injected(SysCall::kRead)) return Failed("read"), -1;
+  ++gSysCalls;
+  if (Injected(SysCall::kRead)) return SysFailed("read"), -1;
   size_t done = 0;
   while (done < n) {
     const ssize_t got = read(fd, static_cast<char*>(buf) + done, n - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Failed("read"), -1;
+      return SysFailed("read"), -1;
     }
     if (got == 0) break;
     done += size_t(got);
@@ -109,24 +110,24 @@ long SysRead(int fd, void* buf, size_t n) {
 }
 
 long SysReadSome(int fd, void* buf, size_t n) {
-  ++gCalls;
-  if (Injected(SysCall::kRead)) return Failed("read"), -1;
+  ++gSysCalls;
+  if (Injected(SysCall::kRead)) return SysFailed("read"), -1;
   for (;;) {
     const ssize_t got = read(fd, buf, n);
     if (got >= 0) return long(got);
-    if (errno != EINTR) return Failed("read"), -1;
+    if (errno != EINTR) return SysFailed("read"), -1;
   }
 }
 
 long SysPread(int fd, void* buf, size_t n, int64_t offset) {
-  ++gCalls;
-  if (Injected(SysCall::kRead)) return Failed("pread"), -1;
+  ++gSysCalls;
+  if (Injected(SysCall::kRead)) return SysFailed("pread"), -1;
   size_t done = 0;
   while (done < n) {
     const ssize_t got = pread(fd, static_cast<char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Failed("pread"), -1;
+      return SysFailed("pread"), -1;
     }
     if (got == 0) break;
     done += size_t(got);
@@ -135,14 +136,14 @@ long SysPread(int fd, void* buf, size_t n, int64_t offset) {
 }
 
 long SysWrite(int fd, const void* buf, size_t n) {
-  ++gCalls;
-  if (Injected(SysCall::kWrite)) return Failed("write"), -1;
+  ++gSysCalls;
+  if (Injected(SysCall::kWrite)) return SysFailed("write"), -1;
   size_t done = 0;
   while (done < n) {
     const ssize_t put = write(fd, static_cast<const char*>(buf) + done, n - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      return Failed("write"), -1;
+      return SysFailed("write"), -1;
     }
     done += size_t(put);
   }
@@ -150,14 +151,14 @@ long SysWrite(int fd, const void* buf, size_t n) {
 }
 
 long SysPwrite(int fd, const void* buf, size_t n, int64_t offset) {
-  ++gCalls;
-  if (Injected(SysCall::kWrite)) return Failed("pwrite"), -1;
+  ++gSysCalls;
+  if (Injected(SysCall::kWrite)) return SysFailed("pwrite"), -1;
   size_t done = 0;
   while (done < n) {
     const ssize_t put = pwrite(fd, static_cast<const char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
     if (put < 0) {
       if (errno == EINTR) continue;
-      return Failed("pwrite"), -1;
+      return SysFailed("pwrite"), -1;
     }
     done += size_t(put);
   }
@@ -165,73 +166,73 @@ long SysPwrite(int fd, const void* buf, size_t n, int64_t offset) {
 }
 
 int64_t SysLseek(int fd, int64_t offset, int whence) {
-  ++gCalls;
+  ++gSysCalls;
   const off_t pos = lseek(fd, off_t(offset), whence);
-  if (pos < 0) return Failed("lseek"), -1;
+  if (pos < 0) return SysFailed("lseek"), -1;
   return int64_t(pos);
 }
 
 bool SysFstat(int fd, struct stat& st) {
-  ++gCalls;
-  return fstat(fd, &st) == 0 || Failed("fstat");
+  ++gSysCalls;
+  return fstat(fd, &st) == 0 || SysFailed("fstat");
 }
 
 bool SysFstatAt(int dirFd, const char* path, struct stat& st, int flags) {
-  ++gCalls;
-  return fstatat(dirFd, path, &st, flags) == 0 || Failed("fstatat");
+  ++gSysCalls;
+  return fstatat(dirFd, path, &st, flags) == 0 || SysFailed("fstatat");
 }
 
 bool SysFtruncate(int fd, int64_t length) {
-  ++gCalls;
+  ++gSysCalls;
   int rc;
   do {
     rc = ftruncate(fd, off_t(length));
   } while (rc != 0 && errno == EINTR);
-  return rc == 0 || Failed("ftruncate");
+  return rc == 0 || SysFailed("ftruncate");
 }
 
 bool SysFsync(int fd) {
-  ++gCalls;
-  if (Injected(SysCall::kFsync)) return Failed("fsync");
-  return fsync(fd) == 0 || Failed("fsync");
+  ++gSysCalls;
+  if (Injected(SysCall::kFsync)) return SysFailed("fsync");
+  return fsync(fd) == 0 || SysFailed("fsync");
 }
 
 bool SysRenameAt(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
-  ++gCalls;
-  if (Injected(SysCall::kRename)) return Failed("rename");
-  return renameat2(fromDir, from, toDir, to, flags) == 0 || Failed("rename");
+  ++gSysCalls;
+  if (Injected(SysCall::kRename)) return SysFailed("rename");
+  return renameat2(fromDir, from, toDir, to, flags) == 0 || SysFailed("rename");
 }
 
 bool SysUnlinkAt(int dirFd, const char* path, int flags) {
-  ++gCalls;
-  if (Injected(SysCall::kUnlink)) return Failed("unlink");
-  return unlinkat(dirFd, path, flags) == 0 || Failed("unlink");
+  ++gSysCalls;
+  if (Injected(SysCall::kUnlink)) return SysFailed("unlink");
+  return unlinkat(dirFd, path, flags) == 0 || SysFailed("unlink");
 }
 
 bool SysMkdirAt(int dirFd, const char* path, mode_t mode) {
-  ++gCalls;
-  return mkdirat(dirFd, path, mode) == 0 || Failed("mkdir");
+  ++gSysCalls;
+  return mkdirat(dirFd, path, mode) == 0 || SysFailed("mkdir");
 }
 
 bool SysAccess(const char* path, int mode) {
-  ++gCalls;
-  return access(path, mode) == 0 || Failed("access");
+  ++gSysCalls;
+  return access(path, mode) == 0 || SysFailed("access");
 }
 
 bool SysRealPath(const char* path, std::string& real) {
-  ++gCalls;
+  ++gSysCalls;
   char* resolved = realpath(path, nullptr);
-  if (resolved == nullptr) return Failed("realpath");
+  if (resolved == nullptr) return SysFailed("realpath");
   real = resolved;
   std::free(resolved);
   return true;
 }
 
 bool SysReadLink(const char* path, std::string& target) {
-  ++gCalls;
+  ++gSysCalls;
   char buf[PATH_MAX];
   const ssize_t n = readlink(path, buf, sizeof buf);
-  if (n < 0) return Failed("readlink");
+  if (n < 0) return SysFailed("readlink");
   target.assign(buf, size_t(n));
   return true;
 }
@@ -243,7 +244,7 @@ int SysOpenNoFollow(const std::string& path, int flags, mode_t mode, mode_t kind
   if (!SysFstat(fd, st) || (st.st_mode & S_IFMT) != kind) {
     if ((st.st_mode & S_IFMT) != kind) {
       errno = EINVAL;
-      Failed("open");
+      SysFailed("open");
     }
     close(fd);
     return -1;
@@ -251,7 +252,7 @@ int SysOpenNoFollow(const std::string& path, int flags, mode_t mode, mode_t kind
   // Back to blocking reads and writes for a regular file or folder.
   const int fl = fcntl(fd, F_GETFL);
   if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
-    Failed("fcntl");
+    SysFailed("fcntl");
     close(fd);
     return -1;
   }
@@ -275,15 +276,15 @@ bool SysReplaceWholeFile(const std::string& path, const std::string& data) {
 }
 
 bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries) {
-  ++gCalls;
+  ++gSysCalls;
   entries.clear();
   // fdopendir takes the descriptor it is given: it reads a duplicate, so
   // the caller's stays open.
   const int own = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return Failed("fcntl");
+  if (own < 0) return SysFailed("fcntl");
   DIR* dir = fdopendir(own);
   if (dir == nullptr) {
-    Failed("fdopendir");
+    SysFailed("fdopendir");
     close(own);
     return false;
   }
@@ -300,165 +301,19 @@ bool SysListDir(int dirFd, std::vector<SysDirEntry>& entries) {
   closedir(dir);
   if (readError != 0) {
     errno = readError;
-    return Failed("readdir");
+    return SysFailed("readdir");
   }
   return true;
-}
-
-bool SysIdentity(uid_t& user, gid_t& group, std::vector<gid_t>& groups) {
-  ++gCalls;
-  user = geteuid();
-  group = getegid();
-  const int n = getgroups(0, nullptr);
-  if (n < 0) return Failed("getgroups");
-  groups.resize(size_t(n));
-  const int got = n == 0 ? 0 : getgroups(n, groups.data());
-  if (got < 0) return Failed("getgroups");
-  groups.resize(size_t(got));
-  return true;
-}
-
-int SysSpawn(pid_t& pid, const char* path, const void* actions, const void* attr, char* const argv[],
-             char* const envp[]) {
-  ++gCalls;
-  const int rc = posix_spawn(&pid, path, static_cast<const posix_spawn_file_actions_t*>(actions),
-                             static_cast<const posix_spawnattr_t*>(attr), argv, envp);
-  if (rc != 0) {
-    errno = rc;
-    Failed("posix_spawn");
-  }
-  return rc;
-}
-
-pid_t SysWaitPid(pid_t pid, int& status, int options) {
-  ++gCalls;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, options);
-    if (done >= 0) return done;
-    if (errno != EINTR) return Failed("waitpid"), -1;
-  }
-}
-
-bool SysSigAction(int sig, const struct sigaction* action, struct sigaction* old) {
-  ++gCalls;
-  return sigaction(sig, action, old) == 0 || Failed("sigaction");
-}
-
-bool SysKill(pid_t pid, int sig) {
-  ++gCalls;
-  return kill(pid, sig) == 0 || Failed("kill");
-}
-
-int SysPidfdOpen(pid_t pid) {
-  ++gCalls;
-  const int fd = int(syscall(SYS_pidfd_open, pid, 0));
-  if (fd < 0) Failed("pidfd_open");
-  return fd;
-}
-
-pid_t SysFork() {
-  ++gCalls;
-  const pid_t pid = fork();
-  if (pid < 0) Failed("fork");
-  return pid;
-}
-
-bool SysSetsid() {
-  ++gCalls;
-  return setsid() >= 0 || Failed("setsid");
-}
-
-bool SysDup2(int from, int to) {
-  ++gCalls;
-  for (;;) {
-    if (dup2(from, to) >= 0) return true;
-    if (errno != EINTR) return Failed("dup2");
-  }
-}
-
-bool SysPipe(int fds[2], int flags) {
-  ++gCalls;
-  return pipe2(fds, O_CLOEXEC | flags) == 0 || Failed("pipe2");
-}
-
-bool SysIoctl(int fd, unsigned long request, void* arg) {
-  ++gCalls;
-  for (;;) {
-    if (ioctl(fd, request, arg) == 0) return true;
-    if (errno != EINTR) return Failed("ioctl");
-  }
-}
-
-void* SysMmap(size_t size, int prot, int flags, int fd) {
-  ++gCalls;
-  void* p = mmap(nullptr, size, prot, flags, fd, 0);
-  if (p == MAP_FAILED) return Failed("mmap"), nullptr;
-  return p;
-}
-
-bool SysMunmap(void* p, size_t size) {
-  ++gCalls;
-  return munmap(p, size) == 0 || Failed("munmap");
-}
-
-bool SysFlock(int fd, int operation) {
-  ++gCalls;
-  for (;;) {
-    if (flock(fd, operation) == 0) return true;
-    if (errno != EINTR) return Failed("flock");
-  }
-}
-
-int SysPoll(struct pollfd* fds, size_t count, int64_t timeoutNs) {
-  ++gCalls;
-  struct timespec ts{};
-  struct timespec* limit = nullptr;
-  if (timeoutNs >= 0) {
-    ts = timespec{time_t(timeoutNs / 1000000000), long(timeoutNs % 1000000000)};
-    limit = &ts;
-  }
-  const int rc = ppoll(fds, nfds_t(count), limit, nullptr);
-  if (rc >= 0) return rc;
-  if (errno == EINTR) return 0;   // a signal: the caller looks at it next
-  return Failed("ppoll"), -1;
-}
-
-bool SysSleep(int64_t ns) {
-  ++gCalls;
-  struct timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
-  while (nanosleep(&ts, &ts) != 0)
-    if (errno != EINTR) return Failed("nanosleep");
-  return true;
-}
-
-bool SysIsTerminal(int fd) { return isatty(fd) == 1; }
-
-pid_t SysTerminalGroup(int fd) {
-  ++gCalls;
-  const pid_t group = tcgetpgrp(fd);
-  if (group < 0) Failed("tcgetpgrp");
-  return group;
-}
-
-bool SysSetTerminalGroup(int fd, pid_t group) {
-  ++gCalls;
-  sigset_t ttou, old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  pthread_sigmask(SIG_BLOCK, &ttou, &old);
-  const bool ok = tcsetpgrp(fd, group) == 0 || Failed("tcsetpgrp");
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return ok;
 }
 
 bool SysClockGetTime(int clock, int64_t& ns) {
   struct timespec ts;
-  if (clock_gettime(clockid_t(clock), &ts) != 0) return Failed("clock_gettime");
+  if (clock_gettime(clockid_t(clock), &ts) != 0) return SysFailed("clock_gettime");
   ns = int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
   return true;
 }
 
 bool SysLocalTime(int64_t sec, struct tm& parts) {
   const time_t when = time_t(sec);
-  return localtime_r(&when, &parts) != nullptr || Failed("localtime_r");
+  return localtime_r(&when, &parts) != nullptr || SysFailed("localtime_r");
 }
