@@ -1,0 +1,72 @@
+// velkshow: what the display and the text screen of a running jukebox show
+// now, read from its shared machine file, in the format of the dumps
+// (display.utf8.txt, then screen.utf8.txt; with --bytes the bytes as they
+// are, as display.txt and screen.txt). Tests and users look at a live
+// jukebox with it from another terminal.
+//
+//   velkshow [--bytes] [machine file]
+//
+// The machine file is the one named, else VELK_MACHINE, else MACHINE.VLK in
+// the current folder (the demo jukebox's). It is only read: a file that is
+// not there is not made.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "devices/attachment.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/screen_view.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: velkshow [--bytes] [machine file]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool bytes = false;
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--bytes") {
+      bytes = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage();
+    } else if (path.empty()) {
+      path = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (path.empty() && !HostGetEnv("VELK_MACHINE", path)) path = "MACHINE.VLK";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0) {
+    std::fprintf(stderr, "velkshow: no running jukebox's machine file at %s\n", path.c_str());
+    return 1;
+  }
+  std::string error;
+  if (!MachineOpenShared(path, error)) {
+    std::fprintf(stderr, "velkshow: %s\n", error.c_str());
+    return 1;
+  }
+  std::string display, displayUtf8;
+  AttachmentDumpGlass(display, displayUtf8);
+  std::string out = bytes ? display : displayUtf8;
+  out += "\n";
+  for (uint8_t row = 1; row <= kConRows; ++row) {
+    const std::string text = ScreenRowText(row);
+    if (bytes) {
+      out += text;
+    } else {
+      for (char ch : text) out += Cp437ToUtf8(static_cast<unsigned char>(ch));
+    }
+    out += "\n";
+  }
+  HostWrite(1, out.data(), out.size());
+  return 0;
+}
