@@ -1,6 +1,8 @@
 // Configuration file reader: sections, keys and values by rescanning.
 #include "config/ini.h"
 
+#include "platform/ini_scan.h"
+
 #include "platform/dos.h"
 
 namespace {
@@ -61,31 +63,7 @@ std::string IniReadString(const std::string& section, const std::string& key) {
   return FindValue(section, key, value) ? value : std::string();
 }
 
-int16_t IniValueToInt(const std::string& value) {
-  size_t i = 0;
-  while (i < value.size() && value[i] == ' ') ++i;
-  bool negative = false;
-  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-  bool hex = i < value.size() && value[i] == '$';
-  if (hex) ++i;
-  if (i == value.size()) return 0;
-  int64_t n = 0;
-  for (; i < value.size(); ++i) {
-    char c = value[i];
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return 0;
-    n = n * (hex ? 16 : 10) + digit;
-    // Beyond what a signed 32-bit number holds: malformed. Hexadecimal may
-    // fill all 32 bits, as the digits name the bit pattern.
-    if (n > (hex ? int64_t(0xFFFFFFFF) : int64_t(0x80000000))) return 0;
-  }
-  if (negative) n = -n;
-  if (!hex && n > int64_t(0x7FFFFFFF)) return 0;
-  return int16_t(uint16_t(uint32_t(int64_t(n)) & 0xFFFF));
-}
+int16_t IniValueToInt(const std::string& value) { return IniScanValueToInt(value); }
 
 int16_t IniReadInt(const std::string& section, const std::string& key) {
   std::string value;

@@ -9,7 +9,7 @@
 #include "devices/attachment.h"
 #include "devices/hd44780.h"
 #include "devices/hd44780_rom.h"
-#include "devices/ini_scan.h"
+#include "platform/ini_scan.h"
 #include "platform/machine_settings.h"
 
 namespace {

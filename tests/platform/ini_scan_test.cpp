@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "devices/ini_scan.h"
+#include "platform/ini_scan.h"
 #include "tests/support/sim_pc.h"
 
 namespace {
