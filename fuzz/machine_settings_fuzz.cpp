@@ -26,8 +26,10 @@ const char* const kNames[] = {"VELK_CLOCK",    "VELK_TIME",  "VELK_LOOP_NS", "VE
   std::abort();
 }
 
+// A value the attachment table took: a known kind, its own value after a colon.
 bool LptValid(const std::string& a) {
-  return a.empty() || a == "none" || a == "hd44780" || a.rfind("ppdev:", 0) == 0;
+  const std::string kind = a.substr(0, a.find(':'));
+  return kind.empty() || kind == "none" || kind == "hd44780" || kind == "ppdev";
 }
 
 }  // namespace
