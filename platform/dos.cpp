@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/cdrom.h"
 #include "platform/host.h"
 #include "platform/host_fs.h"
 #include "platform/machine_settings.h"
@@ -799,6 +800,15 @@ uint8_t DosSelectDisk(uint8_t drive) {
   return gDrives.count;
 }
 
+void DosMapDrive(uint8_t drive, std::string_view hostFolder) {
+  if (drive >= kDriveCount) return;
+  Drive& d = gDrives.drive[drive];
+  d = Drive();
+  d.mapped = true;
+  d.host = hostFolder;
+  if (!d.host.empty()) DriveReal(d);
+}
+
 bool DosDriveMapped(uint8_t drive) {
   EnsureReady();
   return drive < kDriveCount && gDrives.drive[drive].mapped;
@@ -1263,6 +1273,7 @@ void DosReset() {
     gDrives.drive[2].mapped = true;
     gDrives.drive[2].host = here;
   }
+  CdromDriverStart();   // the CD drives' letters
 
   int highest = 0;
   for (int k = 0; k < kDriveCount; ++k) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what the build needs when it is missing and apt-get can do it:
-#   install-deps.sh          cmake, g++, make, GoogleTest (the build and the tests)
+#   install-deps.sh          cmake, g++, make, GoogleTest (the build and the tests),
+#                            libcdio and its paranoia layer (real CD drives)
 #   install-deps.sh fuzz     clang with the libFuzzer runtime (the fuzz targets)
 #   install-deps.sh bench    Google Benchmark (the benchmarks)
 # Without apt-get (or the right to use it) it says what to install; for the
@@ -14,6 +15,8 @@ case $what in
     command -v make >/dev/null 2>&1 || missing="$missing make"
     [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
     [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
+    [ -f /usr/include/cdio/cdio.h ] || missing="$missing libcdio-dev"
+    [ -f /usr/include/cdio/paranoia/paranoia.h ] || missing="$missing libcdio-paranoia-dev"
     ;;
   fuzz)
     command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
