@@ -12,6 +12,7 @@
 #include "frontend/keys.h"
 #include "frontend/menu.h"
 #include "frontend/playlist.h"
+#include "library/cd.h"
 #include "library/database.h"
 #include "library/genres.h"
 #include "library/search.h"
@@ -149,7 +150,7 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
     ConReadLine();
   }
 
-  // the CD drives are found here
+  CdInit();
   ScreenEcho = true;
   LcdLoadSparkleChars();
   return true;

@@ -807,6 +807,7 @@ void DosMapDrive(uint8_t drive, std::string_view hostFolder) {
   d.mapped = true;
   d.host = hostFolder;
   if (!d.host.empty()) DriveReal(d);
+  ForgetFacts();   // walks through the drive saw what it held before
 }
 
 bool DosDriveMapped(uint8_t drive) {
