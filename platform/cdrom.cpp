@@ -24,6 +24,7 @@ struct CdDrive {
 
 struct Extension {
   bool started = false;
+  bool answersCheck = true;
   CdDrive drive[26];
   std::vector<CdromRequestSeen> seen;
 };
@@ -211,7 +212,7 @@ bool CdromIsDrive(uint8_t drive) {
 void CdromInt2F(CdromRegs& r) {
   if (!Installed()) return;
   if (r.ax == 0x1100) {
-    if (r.stackWord == 0xDADA) {
+    if (r.stackWord == 0xDADA && gCd.answersCheck) {
       r.ax = 0x11FF;
       r.stackWord = 0xADAD;
     }
@@ -257,6 +258,11 @@ const std::vector<CdromRequestSeen>& CdromRequestsSeen() { return gCd.seen; }
 bool CdromTrayOpen(uint8_t drive) {
   EnsureStarted();
   return drive < 26 && gCd.drive[drive].trayOpen;
+}
+
+void CdromAnswerInstallCheck(bool answer) {
+  EnsureStarted();
+  gCd.answersCheck = answer;
 }
 
 bool CdromCheckSetting(const std::string& table, const std::string& drives, char lastDrive, std::string& error) {

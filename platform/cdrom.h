@@ -107,6 +107,9 @@ struct CdromRequestSeen {
 const std::vector<CdromRequestSeen>& CdromRequestsSeen();
 // For tests and tools: whether the drive's tray is open.
 bool CdromTrayOpen(uint8_t drive);
+// For tests: whether the 1100h check is answered (true from the start); an
+// extension that does not answer it is one a program finds by 1500h alone.
+void CdromAnswerInstallCheck(bool answer);
 
 // Checks a VELK_CDROM table: LETTER=FOLDER or LETTER=dev:DEVICE entries
 // joined by ';', each letter once, not one of VELK_DRIVES, none past
