@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint16_t kVersion = 0x0217;   // MSCDEX 2.23
 constexpr char kDevicePrefix[] = "dev:";
+constexpr size_t kRequestsKept = 64;
 
 struct CdDrive {
   bool used = false;
@@ -74,7 +75,6 @@ bool ForEachEntry(const std::string& table, std::string& bad, Each each) {
 // The letters VELK_DRIVES maps (the default C when it maps none).
 void DriveLetters(const std::string& drives, bool mapped[26]) {
   bool any = false;
-  std::string bad;
   size_t i = 0;
   while (i < drives.size()) {
     size_t j = drives.find(';', i);
@@ -108,9 +108,8 @@ std::string RealDiscFolder(int drive, const std::string& device) {
   if (HostCdMountPoint(device, mounted)) return mounted;
   const std::vector<CdTrackFile> files = CdTrackFiles(toc);
   if (files.empty()) return "";
-  const std::string folder = HostCdTrackFolder(char('A' + drive));
-  HostFileInfo info;
-  if (!HostFsStat(folder, info) && !HostFsMkDir(folder)) return "";
+  std::string folder;
+  if (!HostCdTrackFolder(char('A' + drive), folder)) return "";
   // The tracks stay read out while the same disc comes back.
   const std::string tocFile = folder + "/.toc";
   std::string before;
@@ -181,6 +180,8 @@ void Request(CdromRegs& r) {
   } else {
     Finish(raw + offsetof(CdRequestHeader, Status), kCdStatusError | kCdStatusDone | kCdErrorUnknownCommand);
   }
+  // The last requests only: a long run ejects many times.
+  if (gCd.seen.size() >= kRequestsKept) gCd.seen.erase(gCd.seen.begin());
   gCd.seen.push_back(seen);
 }
 

@@ -97,7 +97,7 @@ void CdromDriverStart();
 // Whether the drive number (0 = A) is a CD drive of the extension.
 bool CdromIsDrive(uint8_t drive);
 
-// For tests and tools: a request as the driver received it.
+// For tests and tools: the last requests (up to 64) as the drivers received them.
 struct CdromRequestSeen {
   uint8_t drive = 0;
   uint8_t bytes[sizeof(CdIoctlRequest)] = {};  // the request's bytes (13 for a plain header)

@@ -18,8 +18,10 @@ bool HostCdStopAudio(const std::string& device);
 bool HostCdReadToc(const std::string& device, std::vector<CdTocTrack>& toc);
 // The folder where the host has mounted the drive's disc; false when it has not.
 bool HostCdMountPoint(const std::string& device, std::string& folder);
-// A host folder of this user for the audio tracks of drive `letter`.
-std::string HostCdTrackFolder(char letter);
+// The host folder of this user for the audio tracks of drive `letter`, made
+// when missing (mode 0700); false when the name is taken by anything but a
+// folder of this user's own (such as a link another user left in /tmp).
+bool HostCdTrackFolder(char letter, std::string& folder);
 // Reads the track's sectors as raw CD audio into `hostFile` (written under
 // a temporary name and put in place only when whole); false on a read error.
 bool HostCdRipTrack(const std::string& device, const CdTrackFile& track, const std::string& hostFile);

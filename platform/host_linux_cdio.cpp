@@ -8,8 +8,10 @@
 #include <cdio/audio.h>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <sstream>
 
 #include "platform/host.h"
@@ -102,12 +104,17 @@ bool HostCdMountPoint(const std::string& device, std::string& folder) {
   return false;
 }
 
-std::string HostCdTrackFolder(char letter) {
+bool HostCdTrackFolder(char letter, std::string& folder) {
   std::string base;
   if (!HostGetEnv("XDG_RUNTIME_DIR", base) || base.empty()) {
     if (!HostGetEnv("TMPDIR", base) || base.empty()) base = "/tmp";
   }
-  return base + "/velk-cd-" + std::to_string(getuid()) + "-" + letter;
+  const uid_t user = getuid();
+  folder = base + "/velk-cd-" + std::to_string(user) + "-" + letter;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == user && (st.st_mode & 077) == 0;
 }
 
 bool HostCdRipTrack(const std::string& device, const CdTrackFile& track, const std::string& hostFile) {

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 
 #include "platform/dos.h"
+#include "platform/host_cdio.h"
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 #include "tests/support/sim_pc.h"
@@ -218,6 +222,27 @@ TEST(CdTrackFilesTest, AudioTracksBecomeTrackFilesOfRawAudio) {
   EXPECT_EQ(files[2].name, "TRACK12.CDW");
   EXPECT_EQ(files[2].track, 12);
   EXPECT_TRUE(CdTrackFiles({{1, false, 0, 300000}}).empty());   // a data disc shows its own files
+}
+
+TEST(CdTrackFolderTest, TheTrackFolderIsThisUsersOwnOrNone) {
+  TempDir base;
+  setenv("XDG_RUNTIME_DIR", base.Path().c_str(), 1);
+  std::string folder;
+  ASSERT_TRUE(HostCdTrackFolder('E', folder));
+  EXPECT_EQ(folder.rfind(base.Path() + "/velk-cd-", 0), 0u) << folder;
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(HostCdTrackFolder('E', folder));   // there already: as good
+  // A link or a folder others may write to is not taken.
+  TempDir elsewhere;
+  std::string linked;
+  HostCdTrackFolder('F', linked);
+  std::filesystem::remove(linked);
+  std::filesystem::create_directory_symlink(elsewhere.Path(), linked);
+  EXPECT_FALSE(HostCdTrackFolder('F', linked));
+  std::string open;
+  HostCdTrackFolder('G', open);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  EXPECT_FALSE(HostCdTrackFolder('G', open));
 }
 
 }  // namespace
