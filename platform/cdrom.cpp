@@ -278,6 +278,11 @@ bool CdromCheckSetting(const std::string& table, const std::string& drives, char
       return false;
     }
     seen[drive] = true;
+    // Drive number 0 stands for "no CD drive" in the programs' CD commands.
+    if (drive == 0) {
+      error = "VELK_CDROM: drive A cannot be a CD drive; give the CD drive a letter from D on";
+      return false;
+    }
     if (disk[drive]) {
       error = std::string("VELK_CDROM: drive ") + letter + " is a drive of VELK_DRIVES already; give the CD drive "
               "another letter";

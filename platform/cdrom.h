@@ -112,7 +112,7 @@ bool CdromTrayOpen(uint8_t drive);
 void CdromAnswerInstallCheck(bool answer);
 
 // Checks a VELK_CDROM table: LETTER=FOLDER or LETTER=dev:DEVICE entries
-// joined by ';', each letter once, not one of VELK_DRIVES, none past
+// joined by ';', each letter once, not A, not one of VELK_DRIVES, none past
 // `lastDrive` (0: no limit), each folder a folder and each device there.
 // False with one line naming the setting in `error`.
 bool CdromCheckSetting(const std::string& table, const std::string& drives, char lastDrive, std::string& error);

@@ -191,6 +191,7 @@ TEST(CdromSettingTest, BadTablesAreOneLineNamingTheSetting) {
       {"5=" + d, "", 0, "LETTER=FOLDER"},
       {"E=dev:", "", 0, "LETTER=FOLDER"},
       {"E=" + d + ";e=" + d, "", 0, "names drive E twice"},
+      {"A=" + d, "", 0, "drive A cannot be a CD drive"},
       {"C=" + d, "", 0, "drive C is a drive of VELK_DRIVES"},
       {"D=" + d, "C=" + d + ";D=" + d, 0, "drive D is a drive of VELK_DRIVES"},
       {"G=" + d, "", 'F', "VELK_LASTDRIVE must be G or later"},
