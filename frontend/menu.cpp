@@ -14,6 +14,7 @@
 #include "frontend/playlist.h"
 #include "frontend/shell.h"
 #include "frontend/ui/widgets.h"
+#include "library/cd.h"
 #include "library/database.h"
 #include "library/genres.h"
 #include "library/scan.h"
@@ -93,6 +94,9 @@ constexpr MenuCommandEntry kMenuCommands[] = {
     {50, "All songs in the database will be sent to the playlist file VELKALL.M3U", nullptr, PlayAll},
     {51, "This command plays all of the songs on a selected drive. No Database is needed.", nullptr, PlayDrive},
     {60, nullptr, nullptr, PlayerStart},
+    {70, nullptr, nullptr, CdPlayCommand},
+    {71, nullptr, nullptr, CdChooseCommand},
+    {72, nullptr, nullptr, CdEjectCommand},
     {80, nullptr, nullptr, SwitchHelpBoxes},
     {81, nullptr, nullptr, SwitchUseGenres},
     {82, "Tag the Genre Styles that you want to appear in searches.",

@@ -42,6 +42,11 @@ bool ShellPlayerMissing() {
   return true;
 }
 
+void ShellPlayCommand(const std::string& command) {
+  if (ShellPlayerMissing()) return;
+  ShellRun(command);
+}
+
 uint16_t RunProgram(const std::string& parameters) {
   const std::string interpreter = ShellInterpreter();
   if (interpreter.empty()) return kDosFileNotFound;

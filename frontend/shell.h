@@ -23,6 +23,9 @@ std::string ShellInterpreter();
 // with a message box and the caller starts nothing, since the word after the
 // player's place would be taken for the program.
 bool ShellPlayerMissing();
+// The player started with `command` through ShellRun, unless Player is
+// empty (ShellPlayerMissing); the song library's way to play (LibraryHooks).
+void ShellPlayCommand(const std::string& command);
 
 // Before an outside program: when NumLock is on and the setting NumLockOff
 // is set, NumLock is switched off and the keyboard lights brought in line.

@@ -12,8 +12,10 @@
 #include "frontend/browser.h"
 #include "frontend/menu.h"
 #include "frontend/playlist.h"
+#include "frontend/shell.h"
 #include "frontend/ui/keys.h"
 #include "frontend/ui/widgets.h"
+#include "library/cd.h"
 #include "library/database.h"
 #include "library/genres.h"
 #include "library/search.h"
@@ -61,6 +63,7 @@ void ShowStartLines() {
 void FrontEndHooksSet() {
   UiHooks.ExpandDirectives = MenuExpandDirectives;
   LibraryHooks.BrowseSongs = SongListBrowse;
+  LibraryHooks.PlayCommand = ShellPlayCommand;
 }
 
 bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
@@ -160,7 +163,7 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
     ConReadLine();
   }
 
-  // the CD drives are found here
+  CdInit();
   ScreenEcho = true;
   LcdLoadSparkleChars();
   return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A song number (1..TotalSongs, 0 = an empty slot) and a tagged flag.
 struct SongListEntry {
@@ -20,6 +21,10 @@ struct LibraryHooksRecord {
   // Opens the song-list browser on entries 1..n of `list` (the search
   // results); unset, the results are only kept.
   void (*BrowseSongs)(SongListEntry* list, uint16_t n) = nullptr;
+  // Starts the player with `command` (the player and its arguments) through
+  // the command interpreter, as a PLAY entry does; an empty Player gives its
+  // message and runs nothing. Unset, nothing is played.
+  void (*PlayCommand)(const std::string& command) = nullptr;
 };
 
 extern LibraryHooksRecord LibraryHooks;

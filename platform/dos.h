@@ -41,6 +41,10 @@ uint8_t DosGetDrive();
 // drives (LASTDRIVE) either way, as function 0Eh does.
 uint8_t DosSelectDisk(uint8_t drive);
 bool DosDriveMapped(uint8_t drive);
+// Maps `drive` to a host folder, as a device drive (a CD drive) does when
+// its disc changes; "" leaves the letter there with nothing in it (no disc).
+// The drive's current folder goes back to its root.
+void DosMapDrive(uint8_t drive, std::string_view hostFolder);
 // Changes the current folder of the drive named in `path` (or of the current
 // drive); false with kDosPathNotFound when the folder does not exist.
 bool DosChDir(std::string_view path);

@@ -3,6 +3,7 @@
 // the environment, and the reset that puts it all back.
 #include <algorithm>
 
+#include "platform/cdrom.h"
 #include "platform/dos_internal.h"
 #include "platform/host.h"
 #include "platform/machine_settings.h"
@@ -58,6 +59,18 @@ uint8_t DosSelectDisk(uint8_t drive) {
     gError = kDosInvalidDrive;
   }
   return gDrives.count;
+}
+
+void DosMapDrive(uint8_t drive, std::string_view hostFolder) {
+  if (drive >= kDriveCount) return;
+  Drive& d = gDrives.drive[drive];
+  d = Drive();
+  d.mapped = true;
+  d.host = hostFolder;
+  if (!d.host.empty()) DriveReal(d);
+  // What was seen through the drive was the disc it held before.
+  ForgetListings();
+  ForgetFacts();
 }
 
 bool DosDriveMapped(uint8_t drive) {
@@ -133,6 +146,7 @@ void DosReset() {
     gDrives.drive[2].mapped = true;
     gDrives.drive[2].host = here;
   }
+  CdromDriverStart();   // the CD drives' letters
 
   int highest = 0;
   for (int k = 0; k < kDriveCount; ++k) {

@@ -3,6 +3,7 @@
 // environment.
 #include "platform/exec.h"
 
+#include "platform/cdrom.h"
 #include "platform/dos.h"
 #include "platform/host_exec.h"
 #include "platform/screen_view.h"
@@ -22,7 +23,8 @@ std::string DriveRoot(uint8_t drive) { return std::string(1, char('A' + drive)) 
 std::string DriveTable() {
   std::string table;
   for (uint8_t d = 0; d < 26; ++d) {
-    if (!DosDriveMapped(d)) continue;
+    // CD drives come with VELK_CDROM, which the program inherits.
+    if (!DosDriveMapped(d) || CdromIsDrive(d)) continue;
     const std::string host = DosHostPath(DriveRoot(d));
     if (host.empty() || host.find(';') != std::string::npos) continue;
     if (!table.empty()) table += ";";

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/cdrom.h"
 #include "platform/host.h"
 #include "platform/host_fs.h"
 #include "platform/machine.h"
@@ -246,6 +247,8 @@ bool MachineSettingsLoad(std::string& error) {
     s.lastDrive = c;
   }
   if (!MachineSettingsCheckDrives(s.drives, s.lastDrive, error)) return false;
+  s.cdrom = Env("VELK_CDROM");
+  if (!s.cdrom.empty() && !CdromCheckSetting(s.cdrom, s.drives, s.lastDrive, error)) return false;
   const char* lptNames[3] = {"VELK_LPT1", "VELK_LPT2", "VELK_LPT3"};
   for (int i = 0; i < 3; ++i) {
     std::string v;

@@ -17,6 +17,7 @@ struct MachineSettingsRecord {
   uint32_t loopNs = 1000;    // VELK_LOOP_NS: host time of one BusyLoop iteration
   std::string keysFile;      // VELK_KEYS: keystrokes from this file
   std::string drives;        // VELK_DRIVES: "C=/srv/jukebox;D=/media/music"
+  std::string cdrom;         // VELK_CDROM: "E=/srv/cd;F=dev:/dev/sr0"
   char lastDrive = 0;        // VELK_LASTDRIVE: letter; 0 = highest mapped, at least E
   // VELK_LPT1..3: what hangs on each parallel port, as the attachment table
   // of the devices names it (hd44780, ppdev:DEVICE, none); the devices check it.

@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"VELK_DRIVES=D=@", "VELK_DRIVES must map drive C (the jukebox folder), such as C=/srv/jukebox, "
                                       "not 'D=@'"},
         BadSetting{"VELK_DRIVES=C=@;c=@", "VELK_DRIVES names drive C twice"},
+        BadSetting{"VELK_CDROM=E:@", "VELK_CDROM must be LETTER=FOLDER or LETTER=dev:DEVICE entries joined by "
+                                     "';', such as E=/srv/cd;F=dev:/dev/sr0, not 'E:@'"},
+        BadSetting{"VELK_CDROM=E=@/missing", "VELK_CDROM: the disc folder of drive E, @/missing, is not a folder"},
         BadSetting{"VELK_KEYS=/nonexistent",
                    "VELK_KEYS must name a readable file of keystrokes: /nonexistent: no such file or folder"},
         BadSetting{"VELK_KEYS=@", "VELK_KEYS must name a file of keystrokes, and @ is a folder"},
