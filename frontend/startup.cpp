@@ -20,6 +20,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "remote/button_map.h"
+#include "remote/receiver.h"
 
 namespace {
 
@@ -119,7 +121,11 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
 
   if (Settings.UseIR || Settings.UseX10) {
     Progress("Init IR");
-    // the receiver is started here: its button map (OBRI), its port, then the X10 set-up or the IR device search
+    IrMapClear();
+    IrMapLoad(Settings.OBRI);
+    IrSetPort(Settings.Comport);
+    if (Settings.UseX10) IrInitX10();
+    else IrSearchDevice();
   }
 
   Progress("Draw Init");
@@ -157,7 +163,7 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
 
 void VelkShutDown() {
   ConWriteLine("Exiting...");
-  // the receiver is shut off here (UseIR / UseX10)
+  if (Settings.UseIR || Settings.UseX10) IrShutOff();
   LcdClear();
   LcdDisplayOff();
   LcdClose();

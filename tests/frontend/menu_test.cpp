@@ -369,7 +369,7 @@ TEST_F(MenuTest, MenuCommandTable) {
   MenuCommand(81);
   EXPECT_TRUE(FrontEndState.UseGenres);
   // Codes without a command here ask for no key and change nothing.
-  for (int16_t code : {0, 1, 70, 72, 90, 94, 104, -5}) {
+  for (int16_t code : {0, 1, 70, 72, 89, 95, 104, -5}) {
     EXPECT_EQ(ExitCodeOf([code] { MenuCommand(code); }), -1) << code;
   }
   EXPECT_TRUE(FrontEndState.HelpBoxes);
