@@ -25,14 +25,14 @@ namespace {
 bool gClaimed[4] = {false, false, false, false};
 bool gReady[4] = {false, false, false, false};
 bool gPicClaimed = false;
+// The record whose hooks this program calls (the machine block keeps its
+// table index for the other programs).
+const Attachment* gDevice[4] = {nullptr, nullptr, nullptr, nullptr};
 
 UartRegs& Regs(uint8_t i) { return Devices().com[i]; }
 uint8_t IndexOf(void* context) { return uint8_t(reinterpret_cast<uintptr_t>(context)); }
 
-const Attachment& DeviceOn(uint8_t i) {
-  const Attachment* a = AttachmentAt(Regs(i).attached);
-  return a ? *a : AttachmentNone();
-}
+const Attachment& DeviceOn(uint8_t i) { return gDevice[i] ? *gDevice[i] : AttachmentNone(); }
 
 bool Dlab(const UartRegs& r) { return (r.lcr & 0x80) != 0; }
 
@@ -142,6 +142,7 @@ void Release(uint8_t i) {
   const Attachment& a = DeviceOn(i);
   if (a.detach) a.detach(uint8_t(i + 1));
   PortDetach(kComBase[i], 8);
+  gDevice[i] = nullptr;
   gClaimed[i] = false;
   gReady[i] = false;
 }
@@ -198,6 +199,7 @@ bool UartAttach(uint8_t n, const Attachment& device, const std::string& arg, std
     r = before;
     return false;
   }
+  gDevice[i] = &device;
   gClaimed[i] = true;
   gReady[i] = true;
   PortAttach(kComBase[i], 8, PortDevice{PortRead, PortWrite, reinterpret_cast<void*>(uintptr_t(i))});

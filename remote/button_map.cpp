@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "remote/receiver.h"
 
 namespace {
@@ -24,9 +25,10 @@ uint32_t MapNumber(const std::string& text, uint32_t modulus) {
   return v;
 }
 
+// Drops the keys waiting in the BIOS buffer (a key script's next keys are
+// not waiting yet and stay).
 void DropKeys() {
-  uint16_t key = 0;
-  while (BiosCheckKey(key)) (void)BiosReadKey();
+  while (PeekW(kBiosSeg, kBdaKbdHead) != PeekW(kBiosSeg, kBdaKbdTail)) (void)BiosReadKey();
 }
 
 // One step of a learning wait: the pause, then the spinner on line 2. A
