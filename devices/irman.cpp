@@ -78,10 +78,15 @@ void Detach(uint8_t n) {
 
 }  // namespace
 
-bool IrmanPress(uint8_t n, const uint8_t (&bytes)[kIrmanPressBytes]) {
+bool IrmanReady(uint8_t n) {
   if (!Valid(n)) return false;
+  const IrmanState& s = gIrman[n - 1];
+  return s.powered && s.listening && LineIs9600_8N1(n) && s.line.Room(kIrmanPressBytes);
+}
+
+bool IrmanPress(uint8_t n, const uint8_t (&bytes)[kIrmanPressBytes]) {
+  if (!IrmanReady(n)) return false;
   IrmanState& s = gIrman[n - 1];
-  if (!s.powered || !s.listening || !LineIs9600_8N1(n) || !s.line.Room(kIrmanPressBytes)) return false;
   for (uint8_t b : bytes) s.line.Put(b);
   UartDeviceReady(n);
   return true;

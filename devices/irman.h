@@ -19,3 +19,5 @@ constexpr uint64_t kIrmanAnswerWindowUs = 2000000;
 // the line not at 9600 8N1) or has no room: the press is lost, as a real
 // receiver's would be.
 bool IrmanPress(uint8_t n, const uint8_t (&bytes)[kIrmanPressBytes]);
+// Whether a press now would be sent.
+bool IrmanReady(uint8_t n);

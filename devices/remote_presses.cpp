@@ -7,6 +7,7 @@
 #include "devices/irman.h"
 #include "devices/uart.h"
 #include "devices/x10.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 
@@ -18,6 +19,12 @@ struct Press {
 };
 std::vector<Press> gPresses;
 size_t gNext = 0;
+// A thumb presses a button at most this often: two presses of one button
+// in a script are two presses, not one held button (the receiver's repeat
+// delay counts from the last key).
+constexpr uint32_t kPressGapMs = 250;
+uint64_t gLastPressUs = 0;
+bool gPressedBefore = false;
 
 // The first COM port with an emulated receiver, and the digits of its press.
 uint8_t ReceiverPort(size_t& digits) {
@@ -48,11 +55,23 @@ bool HexBytes(const std::string& hex, size_t digits, uint8_t* out) {
   return true;
 }
 
+bool ReceiverReady() {
+  size_t digits = 0;
+  const uint8_t n = ReceiverPort(digits);
+  return digits == 2 * kIrmanPressBytes ? IrmanReady(n) : X10Ready(n);
+}
+
 // The keyboard's turn hook: one due press a turn, so that a program that
-// reads the port itself (button learning) sees each press on its own.
+// reads the port itself (button learning) sees each press on its own. A
+// press waits while the receiver would not send it (not started yet, or
+// its program never starts it: then the press never comes).
 bool Turn(uint32_t taken, bool act) {
-  if (gNext >= gPresses.size() || gPresses[gNext].after > taken) return false;
+  if (gNext >= gPresses.size() || gPresses[gNext].after > taken || !ReceiverReady()) return false;
   if (!act) return true;
+  const uint64_t due = gLastPressUs + uint64_t(kPressGapMs) * 1000;
+  if (gPressedBefore && ClockNowUs() < due) Delay(uint32_t((due - ClockNowUs() + 999) / 1000));
+  gPressedBefore = true;
+  gLastPressUs = ClockNowUs();
   std::string error;
   RemotePressHex(gPresses[gNext++].hex, error);
   InterruptPoint();  // the receive interrupt runs: the press reaches the program
@@ -121,6 +140,7 @@ bool RemotePressesStart(const std::string& script, std::string& error) {
   }
   gPresses = std::move(presses);
   gNext = 0;
+  gPressedBefore = false;
   SetKeyScriptTurn(Turn);
   return true;
 }

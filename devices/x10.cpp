@@ -34,8 +34,10 @@ void Detach(uint8_t n) {
 
 }  // namespace
 
+bool X10Ready(uint8_t n) { return Valid(n) && LineIs1200_7(n) && gLine[n - 1].Room(kX10PressBytes); }
+
 bool X10Press(uint8_t n, const uint8_t (&bytes)[kX10PressBytes]) {
-  if (!Valid(n) || !LineIs1200_7(n) || !gLine[n - 1].Room(kX10PressBytes)) return false;
+  if (!X10Ready(n)) return false;
   for (uint8_t b : bytes) gLine[n - 1].Put(b);
   UartDeviceReady(n);
   return true;
