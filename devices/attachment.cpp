@@ -161,10 +161,11 @@ bool AttachmentAttachAll(std::string& error) {
     }
     if (!RemotePressesStart(script, error)) return false;
   }
-  return true;
+  return RemotePressBoxStart(s.machineFile, error);
 }
 
 void AttachmentDetachAll() {
+  RemotePressBoxStop();
   ParallelDetachAll();
   UartDetachAll();
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "devices/host_press.h"
 #include "devices/irman.h"
 #include "devices/uart.h"
 #include "devices/x10.h"
@@ -143,4 +144,55 @@ bool RemotePressesStart(const std::string& script, std::string& error) {
   gPressedBefore = false;
   SetKeyScriptTurn(Turn);
   return true;
+}
+
+// ---- The press box of a shared machine ---------------------------------------------
+
+namespace {
+
+int gBoxFd = -1;
+std::string gBoxLine;
+
+bool BoxPending(bool hostReady) { return hostReady && gBoxFd >= 0; }
+
+void BoxDeliver() {
+  char buf[256];
+  long got;
+  while ((got = HostPressBoxRead(gBoxFd, buf, sizeof buf)) > 0) gBoxLine.append(buf, size_t(got));
+  for (size_t nl; (nl = gBoxLine.find('\n')) != std::string::npos;) {
+    std::string hex = gBoxLine.substr(0, nl);
+    gBoxLine.erase(0, nl + 1);
+    if (!hex.empty() && hex.back() == '\r') hex.pop_back();
+    std::string error;
+    RemotePressHex(hex, error);  // velkpress checked the press already
+  }
+  if (gBoxLine.size() > 1024) gBoxLine.clear();  // no line end: not a press
+  UartPoll();
+}
+
+int BoxFd() { return gBoxFd; }
+
+constexpr InterruptSource kBoxSource = {"press box", BoxPending, BoxDeliver, nullptr, BoxFd, true};
+
+}  // namespace
+
+std::string RemotePressBoxPath(const std::string& machineFile) { return machineFile + ".press"; }
+
+bool RemotePressBoxStart(const std::string& machineFile, std::string& error) {
+  size_t digits = 0;
+  if (machineFile.empty() || ReceiverPort(digits) == 0) return true;
+  RemotePressBoxStop();
+  gBoxFd = HostPressBoxOpen(RemotePressBoxPath(machineFile), error);
+  if (gBoxFd < 0) {
+    error = "VELK_MACHINE: the press box cannot be opened: " + error;
+    return false;
+  }
+  InterruptSourceAdd(&kBoxSource);
+  return true;
+}
+
+void RemotePressBoxStop() {
+  HostPressBoxClose(gBoxFd);
+  gBoxFd = -1;
+  gBoxLine.clear();
 }

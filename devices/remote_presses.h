@@ -15,3 +15,11 @@ bool RemotePressHex(const std::string& hex, std::string& error);
 // Reads and checks a press script (its text) against the receiver attached
 // now and hands it to the keyboard; false with a message naming the line.
 bool RemotePressesStart(const std::string& script, std::string& error);
+
+// On a shared machine: opens the press box (MACHINE.press) that velkpress
+// writes into, as an interrupt source that wakes on a press; nothing when no
+// emulated receiver hangs on a COM port. False with a message.
+bool RemotePressBoxStart(const std::string& machineFile, std::string& error);
+void RemotePressBoxStop();
+// The press box of a machine file.
+std::string RemotePressBoxPath(const std::string& machineFile);

@@ -3,13 +3,16 @@
 // emulated receivers' power, handshake and presses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "devices/attachment.h"
 #include "devices/device_area.h"
+#include "devices/host_press.h"
 #include "devices/irman.h"
 #include "devices/pic.h"
+#include "devices/remote_presses.h"
 #include "devices/uart.h"
 #include "devices/x10.h"
 #include "platform/clock.h"
@@ -251,6 +254,34 @@ TEST_F(UartTest, X10SendsThreeBytesAtItsFormatOnly) {
   SetLine(0x2F8, 96, 0x02);
   EXPECT_TRUE(X10Press(2, press));
   EXPECT_EQ(Drain(0x2F8), "\x5A\x01\x42");
+}
+
+}  // namespace
+
+namespace {
+
+// velkpress's way in: a press written into the press box of the machine
+// reaches the program that waits, through its receiver.
+TEST_F(UartTest, APressInThePressBoxReachesTheWaitingProgram) {
+  std::string error;
+  ASSERT_TRUE(UartAttach(1, kAttachIrman, "", error)) << error;
+  const std::string machine = pc.HostPath("machine");
+  ASSERT_TRUE(RemotePressBoxStart(machine, error)) << error;
+  // The receiver after its handshake.
+  SetLine(0x3F8, 12, 0x03);
+  Out(0x3FC, 0x00);
+  Out(0x3FC, 0x0B);
+  Out(0x3F8, 'I');
+  Out(0x3F8, 'R');
+  ASSERT_EQ(Drain(0x3F8), "OK");
+  ASSERT_TRUE(HostPressBoxSend(RemotePressBoxPath(machine), "00000000ABCD\n", error)) << error;
+  PlatformWaitUntil(kNoDeadline);
+  EXPECT_EQ(Drain(0x3F8), std::string("\0\0\0\0\xAB\xCD", 6));
+  RemotePressBoxStop();
+  // With no program reading, velkpress is told so.
+  std::filesystem::remove(RemotePressBoxPath(machine));
+  EXPECT_FALSE(HostPressBoxSend(RemotePressBoxPath(machine), "00000000ABCD\n", error));
+  EXPECT_NE(error.find("no jukebox"), std::string::npos) << error;
 }
 
 }  // namespace

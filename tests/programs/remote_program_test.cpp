@@ -166,8 +166,13 @@ TEST_P(RemoteBadSettingTest, StopsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemoteBadSettingTest,
     ::testing::Values(
-        BadSetting{"VELK_COM2=lcd", "", "VELK_COM2 must be none, irman or x10, not 'lcd'"},
+        BadSetting{"VELK_COM2=lcd", "", "VELK_COM2 must be none, irman, x10 or tty:DEVICE, not 'lcd'"},
         BadSetting{"VELK_COM1=irman:x", "", "VELK_COM1 must be irman, not 'irman:x'"},
+        BadSetting{"VELK_COM3=tty:", "",
+                   "VELK_COM3 must be tty:DEVICE with the host serial device after the colon, such as tty:/dev/ttyS0 "
+                   "or tty:/dev/ttyUSB0, not 'tty:'"},
+        BadSetting{"VELK_COM1=tty:/nonexistent/ttyS9", "",
+                   "VELK_COM1=tty:/nonexistent/ttyS9 cannot be attached: /nonexistent/ttyS9: No such file or directory"},
         BadSetting{"VELK_COM1=none", "0 000000000102\n",
                    "VELK_REMOTE needs an emulated receiver: set VELK_COM1 (or another port) to irman or x10"},
         BadSetting{"VELK_COM1=x10", "0 000000000102\n",
