@@ -123,6 +123,8 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
     Progress("Init IR");
     IrMapClear();
     IrMapLoad(Settings.OBRI);
+    // The repeat delay too: the receiver takes it from the settings here.
+    IrSetDelay(uint16_t(Settings.Delay));
     IrSetPort(Settings.Comport);
     if (Settings.UseX10) IrInitX10();
     else IrSearchDevice();

@@ -35,6 +35,7 @@ int RemchkRun(int argc, char** argv) {
     ConWriteLine("IR/X10 not enabled in VELK.CFG");
   } else {
     IrMapClear();
+    IrSetDelay(uint16_t(Settings.Delay));
     IrSetPort(Settings.Comport);
     if (Settings.UseX10) IrInitX10();
     else IrSearchDevice();
