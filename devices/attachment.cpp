@@ -2,17 +2,26 @@
 // the attaching at machine start, the ticks and the glass dumps.
 #include "devices/attachment.h"
 
+#include "devices/attach_lirc.h"
+#include "devices/attach_tty.h"
+#include "devices/irman.h"
 #include "devices/parallel_port.h"
+#include "devices/remote_presses.h"
+#include "devices/uart.h"
+#include "devices/x10.h"
+#include "platform/host.h"
 #include "platform/machine_settings.h"
 
 namespace {
 
 // In machine-block order: a record's index is what a port keeps, so a new
 // record goes at the end.
-const Attachment* const kTable[] = {&kAttachNone, &kAttachHd44780, &kAttachPpdev};
+const Attachment* const kTable[] = {&kAttachNone, &kAttachHd44780, &kAttachPpdev, &kAttachIrman, &kAttachX10,
+                                    &kAttachTty,  &kAttachLirc};
 constexpr uint8_t kTableSize = sizeof kTable / sizeof kTable[0];
 
 const char* const kLptSetting[3] = {"VELK_LPT1", "VELK_LPT2", "VELK_LPT3"};
+const char* const kComSetting[4] = {"VELK_COM1", "VELK_COM2", "VELK_COM3", "VELK_COM4"};
 
 // "hd44780, ppdev:DEVICE or none" for the records a port of `portKind` takes.
 std::string Forms(uint8_t portKind) {
@@ -108,6 +117,11 @@ bool AttachmentCheckSettings(std::string& error) {
       }
     }
   }
+  for (uint8_t i = 0; i < 4; ++i) {
+    const Attachment* a = nullptr;
+    std::string arg;
+    if (!AttachmentParse(kComSetting[i], s.com[i], kAttachSerial, a, arg, error)) return false;
+  }
   for (const Attachment* a : kTable)
     if (a->checkSettings && !a->checkSettings(error)) return false;
   return true;
@@ -128,14 +142,42 @@ bool AttachmentAttachAll(std::string& error) {
       return false;
     }
   }
-  return true;
+  // The four UARTs are there whatever hangs on them, as on a PC with four
+  // serial ports.
+  for (uint8_t n = 1; n <= 4; ++n) {
+    const Attachment* a = nullptr;
+    std::string arg;
+    if (!AttachmentParse(kComSetting[n - 1], s.com[n - 1], kAttachSerial, a, arg, error)) return false;
+    std::string why;
+    if (!UartAttach(n, *a, arg, why)) {
+      error = std::string(kComSetting[n - 1]) + "=" + s.com[n - 1] + " cannot be attached: " + why;
+      return false;
+    }
+  }
+  if (!s.remoteFile.empty()) {
+    std::string script;
+    if (!HostReadWholeFile(s.remoteFile, script)) {
+      error = "VELK_REMOTE: " + s.remoteFile + " cannot be read";
+      return false;
+    }
+    if (!RemotePressesStart(script, error)) return false;
+  }
+  return RemotePressBoxStart(s.machineFile, error);
 }
 
-void AttachmentDetachAll() { ParallelDetachAll(); }
+void AttachmentDetachAll() {
+  RemotePressBoxStop();
+  ParallelDetachAll();
+  UartDetachAll();
+}
 
 void AttachmentTickAll(uint64_t nowUs) {
   for (uint8_t n = 1; n <= 3; ++n) {
     const Attachment& a = ParallelAttached(n);
+    if (a.tick) a.tick(n, nowUs);
+  }
+  for (uint8_t n = 1; n <= 4; ++n) {
+    const Attachment& a = UartAttached(n);
     if (a.tick) a.tick(n, nowUs);
   }
 }

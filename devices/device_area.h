@@ -56,9 +56,39 @@ struct Hd44780Panel {
 };
 static_assert(sizeof(Hd44780Panel) == 16 + 2 * 208);
 
+// One 8250/16550 UART of a serial port, as its registers hold it. The
+// divisor latch and the line and modem control are what the program wrote;
+// the receive side holds one byte (with data ready and overrun in `lsr`).
+struct UartRegs {
+  uint8_t rbr;        // receiver buffer: the last byte received
+  uint8_t ier;        // interrupt enable (bit 0: received data)
+  uint8_t fcr;        // FIFO control as last written (bit 0: FIFO on)
+  uint8_t lcr;        // line control (bit 7: divisor latch access)
+  uint8_t mcr;        // modem control: bit 0 DTR, 1 RTS, 2 OUT1, 3 OUT2, 4 loop
+  uint8_t lsr;        // line status: bit 0 data ready, 1 overrun, 5-6 transmitter empty
+  uint8_t msr;        // modem status
+  uint8_t scr;        // scratch
+  uint8_t dll;        // divisor latch low
+  uint8_t dlm;        // divisor latch high
+  uint8_t attached;   // index of its record in the attachment table
+  uint8_t pad[5];
+};
+static_assert(sizeof(UartRegs) == 16);
+
+// One 8259 interrupt controller: its mask and in-service registers.
+struct PicRegs {
+  uint8_t imr;        // interrupt mask: bit n masks IRQ n of this controller
+  uint8_t isr;        // in service: set when delivered, cleared by EOI
+  uint8_t laidOut;    // 1 once the power-on masks are in
+  uint8_t pad;
+};
+static_assert(sizeof(PicRegs) == 4);
+
 struct DeviceArea {
   ParallelPortRegs lpt[3];
   Hd44780Panel lcd;
+  UartRegs com[4];
+  PicRegs pic[2];     // first (20h/21h) and second (A0h/A1h) controller
 };
 static_assert(sizeof(DeviceArea) <= sizeof(MachineBlock::devices));
 

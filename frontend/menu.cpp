@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "remote/button_map.h"
 
 MenuEntry MenuEntries[kMenuMaxEntries];
 uint16_t MenuEntryCount = 0;
@@ -67,6 +68,9 @@ void ClearPlaylistCommand() {
   LcdCursorOff();
 }
 
+void RemoteMapLoad() { IrMapLoad(MenuChooseMapFile()); }
+void RemoteMapSave() { IrMapSaveCommand(MenuChooseMapFile()); }
+
 struct MenuCommandEntry {
   int16_t code;
   const char* help;         // nullptr: no help box
@@ -101,6 +105,11 @@ constexpr MenuCommandEntry kMenuCommands[] = {
     {81, nullptr, nullptr, SwitchUseGenres},
     {82, "Tag the Genre Styles that you want to appear in searches.",
      "Use + to tag. Press Enter to Exit", TagGenreGroups},
+    {90, nullptr, nullptr, IrShowStatus},
+    {91, nullptr, nullptr, IrLearnButtons},
+    {92, nullptr, nullptr, IrMapClear},
+    {93, nullptr, nullptr, RemoteMapLoad},
+    {94, nullptr, nullptr, RemoteMapSave},
     {100, nullptr, nullptr, SortByArtist},
     {101, nullptr, nullptr, SortByAlbum},
     {102, nullptr, nullptr, SortByTitle},

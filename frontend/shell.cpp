@@ -12,6 +12,8 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/exec.h"
+#include "platform/screen_view.h"
+#include "remote/button_map.h"
 
 namespace {
 
@@ -73,9 +75,13 @@ void ShellRun(const std::string& command) {
     ConReadLine();
   }
   LcdLoadBarChars();
-  // the receiver switches to the player's button map (setting MPXPlay) here
+  // The receiver stays open: while the player runs, its buttons give the
+  // player's keys.
+  IrMapClear();
+  IrMapLoad(Settings.MPXPlay);
   RunProgram(parameters);
-  // the receiver goes back to the front end's button map (setting OBRI) here
+  IrMapClear();
+  IrMapLoad(Settings.OBRI);
 
   DosSelectDisk(drive);
   DosChDir(DriveRoot(drive) + folder);

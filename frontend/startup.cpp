@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "remote/button_map.h"
 #include "remote/receiver.h"
 
 namespace {
@@ -133,7 +134,13 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
 
   if (Settings.UseIR || Settings.UseX10) {
     Progress("Init IR");
-    // the receiver is started here: its button map (OBRI), its port, then the X10 set-up or the IR device search
+    IrMapClear();
+    IrMapLoad(Settings.OBRI);
+    // The repeat delay too: the receiver takes it from the settings here.
+    IrSetDelay(uint16_t(Settings.Delay));
+    IrSetPort(Settings.Comport);
+    if (Settings.UseX10) IrInitX10();
+    else IrSearchDevice();
   }
 
   Progress("Draw Init");
@@ -171,7 +178,7 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
 
 void VelkShutDown() {
   ConWriteLine("Exiting...");
-  // the receiver is shut off here (UseIR / UseX10)
+  if (Settings.UseIR || Settings.UseX10) IrShutOff();
   LcdClear();
   LcdDisplayOff();
   LcdClose();

@@ -22,6 +22,8 @@ std::string gScript;
 size_t gScriptPos = 0;
 bool gStreamEnded = true;
 int gStreamFd = -1;
+uint32_t gScriptTaken = 0;
+KeyScriptTurn gTurn = nullptr;
 
 // Keys asked for after the script ended, with nothing there to give.
 constexpr int kEmptyPollLimit = 200;
@@ -165,10 +167,15 @@ bool KeyboardHardwareKey(uint8_t scan, uint8_t character) {
 
 void KeyboardFeedScript() {
   if (gSource != Source::Script && gSource != Source::Stream) return;
-  if (!BufferEmpty() || !ScriptHasMore()) return;
+  if (!BufferEmpty()) return;
+  if (gTurn && gTurn(gScriptTaken, true)) return;
+  if (!ScriptHasMore()) return;
+  ++gScriptTaken;
   uint16_t k = KeystrokeOfByte(uint8_t(gScript[gScriptPos++]));
   KeyboardHardwareKey(uint8_t(k >> 8), uint8_t(k));
 }
+
+void SetKeyScriptTurn(KeyScriptTurn turn) { gTurn = turn; }
 
 void KeyboardNotePoll(bool gotKey) {
   if (gotKey) {
@@ -199,6 +206,7 @@ void AppendKeyScript(std::string_view bytes) {
 
 bool KeyScriptEnded() {
   if (gSource == Source::Terminal || gSource == Source::None) return false;
+  if (gTurn && gTurn(gScriptTaken, false)) return false;
   return !ScriptHasMore();
 }
 
@@ -214,6 +222,8 @@ void KeyboardReset() {
   gStreamEnded = true;
   gEmptyPolls = 0;
   gKeepRunningAtInputEnd = false;
+  gScriptTaken = 0;
+  gTurn = nullptr;
   gTermBytes.clear();
   gTermEscSince = 0;
   gLastHostPoll = 0;

@@ -90,6 +90,14 @@ bool KeyboardHardwareKey(uint8_t scan, uint8_t character);
 // polling after its script ended ends with kKeysExhaustedExit); the end of
 // a run whose keys have run out.
 void KeyboardFeedScript();
+// A device's own turn between script keys (the remote presses of
+// VELK_REMOTE): asked when the program waits for a key and the buffer is
+// empty, with the number of script bytes taken so far. With `act` it makes
+// its next due event and answers true when it did (then no script key is
+// given this time); without, it only tells whether one is due, so a script
+// has not ended while the device still has its turns.
+using KeyScriptTurn = bool (*)(uint32_t taken, bool act);
+void SetKeyScriptTurn(KeyScriptTurn turn);
 void KeyboardNotePoll(bool gotKey);
 [[noreturn]] void KeyboardKeysExhausted();
 

@@ -254,6 +254,17 @@ bool MachineSettingsLoad(std::string& error) {
     std::string v;
     if (HostGetEnv(lptNames[i], v)) s.lpt[i] = v;
   }
+  const char* comNames[4] = {"VELK_COM1", "VELK_COM2", "VELK_COM3", "VELK_COM4"};
+  for (int i = 0; i < 4; ++i) s.com[i] = Env(comNames[i]);
+  s.remoteFile = Env("VELK_REMOTE");
+  if (!s.remoteFile.empty()) {
+    const int fd = HostFsOpen(s.remoteFile, HostOpenHow::kRead);
+    if (fd < 0) {
+      error = "VELK_REMOTE must name a readable file of remote presses: " + s.remoteFile + ": " + Reason();
+      return false;
+    }
+    HostFsClose(fd);
+  }
   s.lcdGeometry = Env("VELK_LCD");
   s.lcdWiring = Env("VELK_LCD_PINS");
   s.dumpDir = Env("VELK_DUMP");

@@ -22,6 +22,10 @@ struct MachineSettingsRecord {
   // VELK_LPT1..3: what hangs on each parallel port, as the attachment table
   // of the devices names it (hd44780, ppdev:DEVICE, none); the devices check it.
   std::string lpt[3] = {"hd44780", "", ""};
+  // VELK_COM1..4: what hangs on each serial port (irman, x10, tty:DEVICE,
+  // lirc:SOCKET, none), checked by the devices like the parallel ports.
+  std::string com[4];
+  std::string remoteFile;    // VELK_REMOTE: presses of the emulated receiver ("N HEX" lines)
   std::string lcdGeometry;   // VELK_LCD: "4x20"; "" = from velklcd.cfg
   std::string lcdWiring;     // VELK_LCD_PINS: "RS,RW,E,E2[,4]"; "" = from velklcd.cfg
   std::string dumpDir;       // VELK_DUMP: write the dumps here at exit

@@ -370,7 +370,7 @@ TEST_F(MenuTest, MenuCommandTable) {
   EXPECT_TRUE(FrontEndState.UseGenres);
   // Codes without a command here (and 70 without a CD drive) ask for no key
   // and change nothing.
-  for (int16_t code : {0, 1, 70, 90, 94, 104, -5}) {
+  for (int16_t code : {0, 1, 70, 89, 95, 104, -5}) {
     EXPECT_EQ(ExitCodeOf([code] { MenuCommand(code); }), -1) << code;
   }
   EXPECT_TRUE(FrontEndState.HelpBoxes);
