@@ -2,6 +2,7 @@
 #include "devices/machine_setup.h"
 
 #include "devices/attachment.h"
+#include "devices/glass_view.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -23,6 +24,24 @@ void DumpAtExit() {
 }
 
 }  // namespace
+
+bool MachineGlassPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPanel& panel) {
+  GlassRecord glass;
+  if (!AttachmentFillGlass(glass, nowUs / 1000)) return false;
+  panel.rows = GlassRender(glass);
+  const GlassLayout fit = GlassFit(columns, rows, uint16_t(glass.columns + 2), uint16_t(panel.rows.size()));
+  panel.panelRow = fit.glassRow;
+  panel.panelColumn = fit.glassColumn;
+  panel.screenRow = fit.screenRow;
+  panel.screenColumn = fit.screenColumn;
+  panel.screenRows = fit.screenRows;
+  panel.screenColumns = fit.screenColumns;
+  panel.notice = fit.notice;
+  // A blinking cursor changes the glass by itself at each change of phase.
+  panel.nextChangeUs = ~uint64_t(0);
+  if (glass.blinkOn && glass.cursorLine != 0) panel.nextChangeUs = GlassNextBlinkUs(nowUs);
+  return true;
+}
 
 bool MachineWriteDumps(const std::string& dir) {
   std::string display, displayUtf8;
@@ -57,6 +76,7 @@ bool MachineStartFromRecord(std::string& error) {
     gDumpDir = s.dumpDir;
     AtPlatformExit(DumpAtExit);
   }
+  ScreenViewSetPanel(MachineGlassPanel);
   ScreenViewStart();
   return true;
 }
