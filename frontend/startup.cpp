@@ -19,6 +19,7 @@
 #include "library/xms.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -86,6 +87,8 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
 
   Progress("Load Settings...");
   SettingsLoad();
+  // The terminal's key map sends the menu keys as configured.
+  KeyboardSetMenuKeys(Settings.UpChar, Settings.DownChar, Settings.EnterChar, Settings.ExitChar);
   ScriptStart();
 
   Progress("Setup LCD...");

@@ -262,6 +262,14 @@ bool MachineSettingsLoad(std::string& error) {
     error = "VELK_ID3V1_CHARSET must be cp437, latin1 or cp1252, not '" + Env("VELK_ID3V1_CHARSET") + "'";
     return false;
   }
+  std::string keymap = Env("VELK_KEYMAP");
+  if (keymap == "menu") {
+    s.keymap = kKeymapMenu;
+  } else if (!keymap.empty() && keymap != "pc") {
+    error = "VELK_KEYMAP must be menu (the arrow keys, Enter and Esc send the menu keys of velk.cfg) or pc, not '" +
+            keymap + "'";
+    return false;
+  }
   s.terminalOut = HostIsTerminal(1);
   s.terminalIn = s.keysFile.empty() && HostIsTerminal(0);
   gSettings = s;
