@@ -97,8 +97,11 @@ void StopKey(int) {
   sigaddset(&tstp, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);
-  // Going on again (SIGCONT has been recorded): the next stop is ours again.
+  // Going on again. In a process group without a shell to continue it the
+  // system drops the stop and no SIGCONT comes: the terminal is taken again
+  // either way.
   sigaction(SIGTSTP, &gStopAction, nullptr);
+  RecordTermEvent(SIGCONT);
   errno = saved;
 }
 

@@ -266,8 +266,7 @@ bool MachineSettingsLoad(std::string& error) {
   if (keymap == "menu") {
     s.keymap = kKeymapMenu;
   } else if (!keymap.empty() && keymap != "pc") {
-    error = "VELK_KEYMAP must be menu (the arrow keys, Enter and Esc send the menu keys of velk.cfg) or pc, not '" +
-            keymap + "'";
+    error = "VELK_KEYMAP must be pc or menu, not '" + keymap + "'";
     return false;
   }
   s.terminalOut = HostIsTerminal(1);
