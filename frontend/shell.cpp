@@ -12,7 +12,6 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/exec.h"
-#include "platform/screen_view.h"
 
 namespace {
 
@@ -46,13 +45,12 @@ bool ShellPlayerMissing() {
 uint16_t RunProgram(const std::string& parameters) {
   const std::string interpreter = ShellInterpreter();
   if (interpreter.empty()) return kDosFileNotFound;
-  // The program has the terminal and its keyboard to itself while it runs;
-  // the display mirror stays off until it has ended.
+  // The program writes into the PC screen and gets the keys while it runs
+  // (on a terminal through a pseudo-terminal of its own); the display
+  // mirror stays off until it has ended.
   ScreenEcho = false;
-  ScreenViewRelease();
   uint8_t exitCode = 0;
   const uint16_t error = DosExec(interpreter, parameters, exitCode);
-  ScreenViewReclaim();
   ScreenEcho = true;
   return error;
 }

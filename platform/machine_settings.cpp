@@ -269,7 +269,9 @@ bool MachineSettingsLoad(std::string& error) {
     error = "VELK_KEYMAP must be pc or menu, not '" + keymap + "'";
     return false;
   }
-  s.terminalOut = HostIsTerminal(1);
+  // A dumb terminal (an outside program's, which the jukebox copies into
+  // its text screen) takes plain lines, not a drawn screen.
+  s.terminalOut = HostIsTerminal(1) && Env("TERM") != "dumb";
   s.terminalIn = s.keysFile.empty() && HostIsTerminal(0);
   gSettings = s;
   return true;

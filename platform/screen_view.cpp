@@ -217,12 +217,12 @@ void Draw(bool all) {
   HostWrite(1, out.data(), out.size());
 }
 
+// A terminal that does not tell its size is taken as large enough for all.
 void TakeSize() {
   int columns = 0, rows = 0;
-  if (HostTerminalSize(1, columns, rows)) {
-    gTermColumns = uint16_t(std::clamp(columns, 1, 1000));
-    gTermRows = uint16_t(std::clamp(rows, 1, 1000));
-  }
+  if (!HostTerminalSize(1, columns, rows) || rows == 0) columns = rows = 1000;
+  gTermColumns = uint16_t(std::clamp(columns, 1, 1000));
+  gTermRows = uint16_t(std::clamp(rows, 1, 1000));
 }
 
 void Enter() {

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/outside_program.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr char kMenu[] =
     "[Start Menu]\r\n"
     "Disp1=Artist\r\nData1=30\r\n"
-    "Disp2=Quit\r\nData2=Quit\r\n";
+    "Disp2=Quit\r\nData2=Quit\r\n"
+    "Disp3=Hello\r\nData3=SHELL ECHO Hello from outside\r\n";
 constexpr char kConfig[] = "[Player Settings]\r\nPlayer=C:\\REC\r\nPlaylistDir=C:\\LISTS\\\r\n";
 
 const std::string kEnterView = "\x1b[?1049h";
@@ -49,6 +51,7 @@ class TerminalTest : public ::testing::Test {
       for (const char* v : {"VELK_KEYS", "VELK_MACHINE", "VELK_DUMP", "VELK_DRIVES", "COMSPEC", "VELK_KEYMAP"})
         unsetenv(v);
       setenv("VELK_CLOCK", "virtual", 1);
+      if (!dump_.empty()) setenv("VELK_DUMP", dump_.c_str(), 1);
       setenv("TERM", "xterm", 1);
       execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -57,8 +60,8 @@ class TerminalTest : public ::testing::Test {
 
   // Reads what velk shows until `text` appears after what was found last
   // (at most 30 s: a velk that never shows it fails the test, not hangs it).
-  bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
+  bool WaitFor(const std::string& text, int tries = 300) {
+    for (int i = 0; i < tries; ++i) {
       const size_t at = shown_.find(text, from_);
       if (at != std::string::npos) {
         from_ = at + text.size();
@@ -74,6 +77,8 @@ class TerminalTest : public ::testing::Test {
     }
     return false;
   }
+
+  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
 
   bool Raw() {
     termios t{};
@@ -97,6 +102,7 @@ class TerminalTest : public ::testing::Test {
   }
 
   TempDir dir;
+  std::string dump_;
   pid_t pid_ = -1;
   int master_ = -1;
   bool ended_ = false;
@@ -159,6 +165,30 @@ TEST_F(TerminalTest, AResizeRedrawsInTheNewLayout) {
   ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
   ended_ = true;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+}
+
+TEST_F(TerminalTest, AnOutsideProgramWritesIntoThePcScreenAndIsLogged) {
+  dump_ = dir.HostPath("dump");
+  StartVelk(110, 30);
+  ASSERT_TRUE(WaitFor("Artist")) << Tail();
+  Type("22\r");   // down twice: Hello, which runs ECHO through the interpreter
+  // Drawn into the PC screen as it came; only the cells that change are
+  // drawn, and the blanks between the words were blank before.
+  ASSERT_TRUE(WaitFor("Hello")) << Tail();
+  ASSERT_TRUE(WaitFor("from")) << Tail();
+  ASSERT_TRUE(WaitFor("outside")) << Tail();
+  // The terminal never left the jukebox's screen.
+  EXPECT_EQ(shown_.find(kLeaveView), std::string::npos) << Tail();
+  // The log is written once the program has ended.
+  for (int i = 0; i < 300 && !std::filesystem::exists(dump_ + "/velkcmd.log"); ++i) WaitFor("\x01never", 1);
+  const std::string log = ReadWholeFile(dump_ + "/velkcmd.log");
+  EXPECT_NE(log.find("/C ECHO Hello from outside\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("exit code: 0"), std::string::npos) << log;
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  ASSERT_TRUE(WaitFor(kLeaveView)) << Tail();
+  int status = 0;
+  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+  ended_ = true;
 }
 
 }  // namespace
