@@ -60,10 +60,12 @@ struct PtyRun {
   }
 };
 
-// Reads what the program wrote; false once its side has closed.
+// Reads what the program wrote (at most 64 KB a call, so that a program
+// that writes without end still lets its keys and signals through); false
+// once its side has closed.
 bool CopyOutput(int master, const HostPtyHooks& hooks) {
   char buf[4096];
-  for (;;) {
+  for (int reads = 0; reads < 16; ++reads) {
     const ssize_t n = read(master, buf, sizeof buf);
     if (n > 0) {
       hooks.output(buf, size_t(n));
@@ -72,6 +74,7 @@ bool CopyOutput(int master, const HostPtyHooks& hooks) {
     if (n < 0 && errno == EINTR) continue;
     return n < 0 && errno == EAGAIN;
   }
+  return true;
 }
 
 // Hands the keys typed on the real terminal to the program (dropped when
@@ -191,7 +194,7 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
     if (inputAt >= 0 && ready[inputAt]) CopyInput(r.master);
   }
   // What the program wrote last, before its terminal goes.
-  if (outputOpen) CopyOutput(r.master, hooks);
+  for (int k = 0; k < 64 && outputOpen; ++k) outputOpen = CopyOutput(r.master, hooks);
   if (!ended) return HostExecError::kNoProcess;
   if (WIFEXITED(raw)) status = WEXITSTATUS(raw);
   else if (WIFSIGNALED(raw)) status = 128 + WTERMSIG(raw);

@@ -64,6 +64,7 @@ uint16_t gShownCursor = 0;
 uint64_t gLastDraw = 0;
 
 ScreenPanelHook gPanelHook = nullptr;
+ScreenPanelMarkHook gPanelMark = nullptr;
 // The terminal's size, the layout drawn last and the panel rows on it.
 uint16_t gTermColumns = 80, gTermRows = 25;
 ScreenPanel gLayout;
@@ -74,6 +75,7 @@ uint8_t gFirstRow = 1;
 ScreenPanel gPanel;
 uint64_t gPanelAskedAt = 0;
 bool gPanelAsked = false;
+uint64_t gPanelMarkAsked = 0;
 
 constexpr uint64_t kDrawEveryUs = 20000;
 const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -137,6 +139,12 @@ bool SameLayout(const ScreenPanel& a, const ScreenPanel& b) {
 }
 
 void AskPanel(uint64_t now) {
+  const uint64_t mark = gPanelMark ? gPanelMark(now) : 0;
+  if (gPanelAsked && gPanelMark && mark == gPanelMarkAsked && now < gPanel.nextChangeUs) {
+    gPanelAskedAt = now;
+    return;
+  }
+  gPanelMarkAsked = mark;
   gPanel = LayoutNow(now);
   gPanelAskedAt = now;
   gPanelAsked = true;
@@ -170,7 +178,9 @@ void Draw(bool all) {
   int atRow = -1, atCol = -1;
   const int rows = std::min<int>(gPanel.screenRows, 25 - (first - 1));
   const int cols = std::min<int>(gPanel.screenColumns, kTextCols);
-  for (int r = first - 1; r < first - 1 + rows; ++r) {
+  // Only the panel changed (the display's glass): no cell to look at.
+  const bool cells = !gShownValid || std::memcmp(gShown, text, sizeof gShown) != 0;
+  for (int r = first - 1; cells && r < first - 1 + rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       int i = (r * kTextCols + c) * 2;
       if (gShownValid && gShown[i] == text[i] && gShown[i + 1] == text[i + 1]) continue;
@@ -201,7 +211,9 @@ void Draw(bool all) {
     if (termRow > gTermRows) break;
     if (k < gLayout.rows.size() && gLayout.rows[k] == gPanel.rows[k]) continue;
     MoveTo(out, termRow, gPanel.panelColumn);
-    out += FitRow(gPanel.rows[k], panelColumns);
+    // A panel in a fitting layout is whole; only a terminal too small for it
+    // cuts its rows.
+    out += gPanel.notice.empty() ? gPanel.rows[k] : FitRow(gPanel.rows[k], panelColumns);
   }
   gLayout = gPanel;
   gLayoutValid = true;
@@ -299,7 +311,11 @@ constexpr InterruptSource kRefreshSource = {"screen refresh", RefreshPending, Re
 
 const char* Cp437ToUtf8(unsigned char c) { return kCp437[c]; }
 
-void ScreenViewSetPanel(ScreenPanelHook hook) { gPanelHook = hook; }
+void ScreenViewSetPanel(ScreenPanelHook hook, ScreenPanelMarkHook mark) {
+  gPanelHook = hook;
+  gPanelMark = mark;
+  gPanelAsked = false;
+}
 
 uint8_t ScreenViewFirstRow(uint8_t cursorRow, uint16_t shown) {
   if (shown >= 25 || shown == 0) return 1;

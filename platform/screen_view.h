@@ -32,8 +32,12 @@ struct ScreenPanel {
 // Fills `panel` for a terminal of `columns` x `rows` at `nowUs` on the
 // platform clock; false when there is nothing to show beside the screen.
 using ScreenPanelHook = bool (*)(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPanel& panel);
+// A cheap mark of what the panel shows at `nowUs`: while it stays the same,
+// the panel is not asked for again (the view asks often while a program
+// runs). May be null.
+using ScreenPanelMarkHook = uint64_t (*)(uint64_t nowUs);
 // Set by the machine set-up before ScreenViewStart.
-void ScreenViewSetPanel(ScreenPanelHook hook);
+void ScreenViewSetPanel(ScreenPanelHook hook, ScreenPanelMarkHook mark);
 
 // The PC screen rows shown from `first` (1-based) when only `shown` rows
 // fit: from the top, unless the cursor row would be hidden; then the
