@@ -67,6 +67,7 @@ ScreenPanelHook gPanelHook = nullptr;
 ScreenPanelMarkHook gPanelMark = nullptr;
 // The terminal's size, the layout drawn last and the panel rows on it.
 uint16_t gTermColumns = 80, gTermRows = 25;
+bool gSizeKnown = false;
 ScreenPanel gLayout;
 bool gLayoutValid = false;
 uint8_t gFirstRow = 1;
@@ -78,6 +79,7 @@ bool gPanelAsked = false;
 uint64_t gPanelMarkAsked = 0;
 
 constexpr uint64_t kDrawEveryUs = 20000;
+constexpr uint64_t kPanelEveryUs = 100000;
 const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // PC colours in the order of the ANSI ones.
@@ -120,7 +122,7 @@ std::string FitRow(const std::string& row, int columns) {
 // The layout for the terminal now: the panel's, or the screen alone.
 ScreenPanel LayoutNow(uint64_t now) {
   ScreenPanel panel;
-  if (gPanelHook && gPanelHook(gTermColumns, gTermRows, now, panel)) return panel;
+  if (gSizeKnown && gPanelHook && gPanelHook(gTermColumns, gTermRows, now, panel)) return panel;
   panel = ScreenPanel();
   if (gTermColumns >= kTextCols && gTermRows >= 25) return panel;
   panel.notice = "Terminal " + std::to_string(gTermColumns) + "x" + std::to_string(gTermRows) +
@@ -139,16 +141,23 @@ bool SameLayout(const ScreenPanel& a, const ScreenPanel& b) {
 }
 
 void AskPanel(uint64_t now) {
-  const uint64_t mark = gPanelMark ? gPanelMark(now) : 0;
-  if (gPanelAsked && gPanelMark && mark == gPanelMarkAsked && now < gPanel.nextChangeUs) {
-    gPanelAskedAt = now;
-    return;
-  }
-  gPanelMarkAsked = mark;
+  gPanelMarkAsked = gPanelMark ? gPanelMark(now) : 0;
   gPanel = LayoutNow(now);
   gPanelAskedAt = now;
   gPanelAsked = true;
 }
+
+// Whether the panel may show something else than when it was asked last:
+// its mark moved, or its own next change (a blink) has come.
+bool PanelMayHaveChanged(uint64_t now) {
+  if (!gPanelAsked) return true;
+  if (!gPanelHook || !gSizeKnown) return false;
+  if (now >= gPanel.nextChangeUs) return true;
+  return !gPanelMark || gPanelMark(now) != gPanelMarkAsked;
+}
+
+// The panel is rendered text: asked again at most every kPanelEveryUs.
+bool PanelDue(uint64_t now) { return !gPanelAsked || now < gPanelAskedAt || now - gPanelAskedAt >= kPanelEveryUs; }
 
 bool PanelDiffers() {
   return !gLayoutValid || !SameLayout(gPanel, gLayout) || gPanel.rows != gLayout.rows;
@@ -156,7 +165,7 @@ bool PanelDiffers() {
 
 void Draw(bool all) {
   const uint64_t now = ClockNowUs();
-  if (!gPanelAsked || gPanelAskedAt != now) AskPanel(now);
+  if (all || (PanelDue(now) && PanelMayHaveChanged(now))) AskPanel(now);
   std::string out;
   if (!gLayoutValid || !SameLayout(gPanel, gLayout)) all = true;
   const uint8_t col = PeekB(kBiosSeg, kBdaCursorPos), row = PeekB(kBiosSeg, kBdaCursorPos + 1);
@@ -229,10 +238,12 @@ void Draw(bool all) {
   HostWrite(1, out.data(), out.size());
 }
 
-// A terminal that does not tell its size is taken as large enough for all.
+// A terminal that does not tell its size gets the PC screen alone, as an
+// 80x25 one: where a panel would go is not known.
 void TakeSize() {
   int columns = 0, rows = 0;
-  if (!HostTerminalSize(1, columns, rows) || rows == 0) columns = rows = 1000;
+  gSizeKnown = HostTerminalSize(1, columns, rows) && rows > 0;
+  if (!gSizeKnown) columns = kTextCols, rows = 25;
   gTermColumns = uint16_t(std::clamp(columns, 1, 1000));
   gTermRows = uint16_t(std::clamp(rows, 1, 1000));
 }
@@ -272,7 +283,8 @@ bool RefreshPending(bool hostReady) {
   const uint64_t now = ClockNowUs();
   if (now - gLastDraw < kDrawEveryUs) return false;
   if (ScreenChanged()) return true;
-  if (now - gPanelAskedAt >= kDrawEveryUs || now < gPanelAskedAt || now >= gLayout.nextChangeUs) AskPanel(now);
+  if (!PanelDue(now) || !PanelMayHaveChanged(now)) return false;
+  AskPanel(now);
   return PanelDiffers();
 }
 
@@ -295,11 +307,9 @@ void RefreshDeliver() {
 uint64_t RefreshDeadline() {
   if (!gActive) return kNoDeadline;
   const uint64_t now = ClockNowUs();
-  if (!ScreenChanged()) {
-    AskPanel(now);
-    if (!PanelDiffers()) return gPanel.nextChangeUs;
-  }
-  return gLastDraw + kDrawEveryUs;
+  if (ScreenChanged() || PanelDiffers()) return gLastDraw + kDrawEveryUs;
+  if (PanelMayHaveChanged(now)) return std::max(gLastDraw + kDrawEveryUs, gPanelAskedAt + kPanelEveryUs);
+  return gPanel.nextChangeUs;
 }
 
 int RefreshFd() { return gActive ? HostTerminalEventsFd() : -1; }
