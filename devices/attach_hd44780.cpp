@@ -131,4 +131,5 @@ const Attachment kAttachHd44780 = {
     .serialRead = nullptr,
     .tick = nullptr,
     .dumpGlass = DumpGlass,
+    .fillGlass = Hd44780Glass,
 };

@@ -88,4 +88,5 @@ const Attachment kAttachPpdev = {
     .serialRead = nullptr,
     .tick = nullptr,
     .dumpGlass = nullptr,
+    .fillGlass = nullptr,
 };

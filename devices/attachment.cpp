@@ -57,6 +57,7 @@ const Attachment kAttachNone = {
     .serialRead = nullptr,
     .tick = nullptr,
     .dumpGlass = nullptr,
+    .fillGlass = nullptr,
 };
 
 const Attachment* AttachmentAt(uint8_t index) { return index < kTableSize ? kTable[index] : nullptr; }
@@ -187,4 +188,10 @@ void AttachmentDumpGlass(std::string& bytes, std::string& utf8) {
   utf8.clear();
   for (const Attachment* a : kTable)
     if (a->dumpGlass && a->dumpGlass(bytes, utf8)) return;
+}
+
+bool AttachmentFillGlass(GlassRecord& glass, uint64_t nowMs) {
+  for (const Attachment* a : kTable)
+    if (a->fillGlass && a->fillGlass(glass, nowMs)) return true;
+  return false;
 }

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+struct GlassRecord;
+
 enum : uint8_t {
   kAttachParallel = 1,  // may hang on LPT1-LPT3
   kAttachSerial = 2,    // may hang on COM1-COM4
@@ -62,6 +64,11 @@ struct Attachment {
   // (display.txt) and through the device's own character set as UTF-8
   // (display.utf8.txt). False when it shows nothing now.
   bool (*dumpGlass)(std::string& bytes, std::string& utf8);
+
+  // What its glass shows now (`nowMs` on the platform clock, for the blink
+  // of the cursor), for the live view on a terminal. False when it shows
+  // nothing.
+  bool (*fillGlass)(GlassRecord& glass, uint64_t nowMs);
 };
 
 // The table. Index 0 is "none"; a port's attachment is kept in the machine
@@ -91,6 +98,9 @@ void AttachmentTickAll(uint64_t nowUs);
 // The glass of the attached display, if any: bytes and UTF-8 (empty when
 // none shows).
 void AttachmentDumpGlass(std::string& bytes, std::string& utf8);
+
+// The glass of the attached display for the live view; false when none.
+bool AttachmentFillGlass(GlassRecord& glass, uint64_t nowMs);
 
 // The records of today's devices (devices/attach_*.cpp).
 extern const Attachment kAttachNone;

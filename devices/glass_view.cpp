@@ -31,6 +31,13 @@ void PutRepeated(std::string& out, const char* text, int n) {
 
 bool GlassBlinkPhase(uint64_t ms) { return (ms * 10 / 4096) % 2 == 0; }
 
+uint64_t GlassNextBlinkUs(uint64_t nowUs) {
+  // The phase changes at the first whole millisecond at or after each
+  // multiple of 409.6 ms.
+  const uint64_t half = nowUs / 1000 * 10 / 4096 + 1;
+  return (half * 4096 + 9) / 10 * 1000;
+}
+
 char32_t GlassRomToUnicode(uint8_t code) {
   // The custom characters are drawn from their pixel rows, not from the ROM.
   return code < 0x10 ? U' ' : Hd44780RomToUnicode(code);

@@ -51,6 +51,8 @@ struct GlassRecord {
 // its blinking block for 409.6 ms and darkens it as long (at its usual
 // 250 kHz clock), starting lit.
 bool GlassBlinkPhase(uint64_t ms);
+// The first time after `nowUs` (microseconds) at which the phase changes.
+uint64_t GlassNextBlinkUs(uint64_t nowUs);
 
 // The Unicode character the HD44780 A00 ROM shows for `code` (20h for its
 // empty codes; the custom-character codes 00h-0Fh also give 20h here).

@@ -28,6 +28,7 @@
 
 #include "devices/attachment.h"
 #include "devices/device_area.h"
+#include "devices/glass_view.h"
 #include "devices/parallel_port.h"
 
 namespace {
@@ -275,6 +276,35 @@ bool Hd44780Cursor(uint8_t& line, uint8_t& column, bool& blinking) {
     return true;
   }
   return false;
+}
+
+bool Hd44780Glass(GlassRecord& glass, uint64_t nowMs) {
+  const Hd44780Panel& p = Panel();
+  if (!p.present) return false;
+  glass = GlassRecord();
+  glass.label = "HD44780 " + std::to_string(p.lines) + "x" + std::to_string(p.length);
+  glass.lines = p.lines;
+  glass.columns = p.length;
+  for (uint8_t line = 1; line <= p.lines; ++line) {
+    const std::string text = Hd44780LineText(line);
+    for (size_t col = 0; col < text.size() && col < kGlassMaxColumns; ++col)
+      glass.codes[line - 1][col] = uint8_t(text[col]);
+  }
+  glass.secondSet = TwoControllers(p);
+  for (uint8_t set = 0; set < 2; ++set)
+    for (uint8_t n = 0; n < 8; ++n) Hd44780CustomChar(n, glass.custom[set][n], set);
+  uint8_t line = 0, column = 0;
+  bool blinking = false;
+  LineSource s{};
+  if (Hd44780Cursor(line, column, blinking) && SourceOf(p, line, s)) {
+    const Hd44780Regs& c = p.ctrl[s.controller];
+    glass.cursorLine = line;
+    glass.cursorColumn = column;
+    glass.cursorOn = c.cursorOn != 0;
+    glass.blinkOn = c.blinkOn != 0;
+    glass.blinkPhase = GlassBlinkPhase(nowMs);
+  }
+  return true;
 }
 
 const Hd44780Regs& Hd44780Controller(uint8_t n) { return Panel().ctrl[n & 1]; }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+struct GlassRecord;
+
 struct Hd44780Config {
   uint8_t lines = 4;
   uint8_t length = 20;
@@ -44,5 +46,10 @@ std::string Hd44780LineText(uint8_t line);
 void Hd44780CustomChar(uint8_t n, uint8_t rows[8], uint8_t controller = 0);
 // Where the visible cursor stands (1-based), if any controller shows one.
 bool Hd44780Cursor(uint8_t& line, uint8_t& column, bool& blinking);
+// What the glass shows now, for the live view: kind and size, the codes of
+// every position, both sets of custom characters, the cursor and the phase
+// of its blink at `nowMs` on the platform clock. False when no panel is
+// attached.
+bool Hd44780Glass(GlassRecord& glass, uint64_t nowMs);
 // The registers of controller 0 or 1, for tests that look deeper.
 const struct Hd44780Regs& Hd44780Controller(uint8_t n);

@@ -1,8 +1,12 @@
 // Assembles the small PC for one program run from the machine settings.
 #include "devices/machine_setup.h"
 
+#include <cstring>
+
 #include "devices/attachment.h"
 #include "devices/cmos_rtc.h"
+#include "devices/device_area.h"
+#include "devices/glass_view.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -24,6 +28,48 @@ void DumpAtExit() {
 }
 
 }  // namespace
+
+bool MachineGlassPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPanel& panel) {
+  GlassRecord glass;
+  if (!AttachmentFillGlass(glass, nowUs / 1000)) return false;
+  // The view asks often while the program runs: the same glass on the same
+  // terminal gives the rows drawn before.
+  static GlassRecord lastGlass;
+  static std::vector<std::string> lastRows;
+  const bool same = !lastRows.empty() && glass.label == lastGlass.label && glass.lines == lastGlass.lines &&
+                    glass.columns == lastGlass.columns && glass.secondSet == lastGlass.secondSet &&
+                    glass.cursorLine == lastGlass.cursorLine && glass.cursorColumn == lastGlass.cursorColumn &&
+                    glass.cursorOn == lastGlass.cursorOn && glass.blinkOn == lastGlass.blinkOn &&
+                    glass.blinkPhase == lastGlass.blinkPhase &&
+                    std::memcmp(glass.codes, lastGlass.codes, sizeof glass.codes) == 0 &&
+                    std::memcmp(glass.custom, lastGlass.custom, sizeof glass.custom) == 0;
+  if (!same) {
+    lastRows = GlassRender(glass);
+    lastGlass = glass;
+  }
+  panel.rows = lastRows;
+  const GlassLayout fit = GlassFit(columns, rows, uint16_t(glass.columns + 2), uint16_t(panel.rows.size()));
+  panel.panelRow = fit.glassRow;
+  panel.panelColumn = fit.glassColumn;
+  panel.screenRow = fit.screenRow;
+  panel.screenColumn = fit.screenColumn;
+  panel.screenRows = fit.screenRows;
+  panel.screenColumns = fit.screenColumns;
+  panel.notice = fit.notice;
+  // A blinking cursor changes the glass by itself at each change of phase.
+  panel.nextChangeUs = ~uint64_t(0);
+  if (glass.blinkOn && glass.cursorLine != 0) panel.nextChangeUs = GlassNextBlinkUs(nowUs);
+  return true;
+}
+
+uint64_t MachineGlassMark(uint64_t) {
+  // FNV-1a over the device registers: every write a display takes changes
+  // them. The blink needs no part here: the panel says when it changes.
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&Devices());
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < sizeof(DeviceArea); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  return h;
+}
 
 bool MachineWriteDumps(const std::string& dir) {
   std::string display, displayUtf8;
@@ -59,6 +105,7 @@ bool MachineStartFromRecord(std::string& error) {
     gDumpDir = s.dumpDir;
     AtPlatformExit(DumpAtExit);
   }
+  ScreenViewSetPanel(MachineGlassPanel, MachineGlassMark);
   ScreenViewStart();
   return true;
 }

@@ -4,7 +4,10 @@
 // writes the dumps (VELK_DUMP) when the program ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "platform/screen_view.h"
 
 // For programs: from the host environment. On a malformed setting it prints
 // one line naming the setting and ends the program with exit code 1.
@@ -20,3 +23,10 @@ bool MachineStartFromRecord(std::string& error);
 // screen.utf8.txt (code page 437) into `dir`; false when one could not be
 // written.
 bool MachineWriteDumps(const std::string& dir);
+
+// The live view's panel: the attached display's glass, framed, and where it
+// and the PC screen go on a terminal of `columns` x `rows`. False when no
+// display shows anything.
+bool MachineGlassPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPanel& panel);
+// A mark of the device registers that changes with every change of the glass.
+uint64_t MachineGlassMark(uint64_t nowUs);

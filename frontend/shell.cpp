@@ -12,7 +12,6 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/exec.h"
-#include "platform/screen_view.h"
 #include "remote/button_map.h"
 
 namespace {
@@ -52,8 +51,9 @@ void ShellPlayCommand(const std::string& command) {
 uint16_t RunProgram(const std::string& parameters) {
   const std::string interpreter = ShellInterpreter();
   if (interpreter.empty()) return kDosFileNotFound;
-  // The display mirror stays off while the program has the terminal (which
-  // program execution hands over).
+  // The program writes into the PC screen and gets the keys while it runs
+  // (on a terminal through a pseudo-terminal of its own); the display
+  // mirror stays off until it has ended.
   ScreenEcho = false;
   uint8_t exitCode = 0;
   const uint16_t error = DosExec(interpreter, parameters, exitCode);

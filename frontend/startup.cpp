@@ -23,6 +23,7 @@
 #include "library/xms.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "remote/button_map.h"
 #include "remote/receiver.h"
@@ -101,6 +102,8 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
   SettingsLoad();
   // The receiver keeps its own copy of the repeat delay, used or not.
   IrSetDelay(uint16_t(Settings.Delay));
+  // The terminal's key map sends the menu keys as configured.
+  KeyboardSetMenuKeys(Settings.UpChar, Settings.DownChar, Settings.EnterChar, Settings.ExitChar);
   ScriptStart();
 
   Progress("Setup LCD...");

@@ -112,6 +112,10 @@ void ConWrite(std::string_view text) {
   InterruptPoint();
 }
 
+void ConWriteOutput(std::string_view text) {
+  for (char c : text) PutByte(uint8_t(c));
+}
+
 void ConWriteScreen(std::string_view text) {
   gScreenOnly = true;
   for (char c : text) PutByte(uint8_t(c));

@@ -26,6 +26,10 @@ void ConWrite(std::string_view text);
 // status panel): it shows on the screen but is no part of a console line,
 // so it is never echoed to stdout.
 void ConWriteScreen(std::string_view text);
+// Writes what an outside program wrote to its terminal, as ConWrite does,
+// while the program runs: no interrupt point (the keys and signals wait
+// for the jukebox's own flow).
+void ConWriteOutput(std::string_view text);
 // Writes text and ends the line (CR LF).
 void ConWriteLine(std::string_view text = {});
 // Reads a line from the keyboard until Enter, echoing it; Backspace edits.

@@ -5,8 +5,8 @@
 
 #include "platform/cdrom.h"
 #include "platform/dos.h"
+#include "platform/exec_terminal.h"
 #include "platform/host_exec.h"
-#include "platform/screen_view.h"
 
 namespace {
 
@@ -104,11 +104,11 @@ uint16_t DosExec(const std::string& program, const std::string& commandTail, uin
   std::vector<std::string> args = ExecSplitTail(commandTail);
   args.insert(args.begin(), program);
   int status = 0;
-  // The program has the terminal and its keyboard to itself while it runs.
-  const bool viewed = ScreenViewActive();
-  if (viewed) ScreenViewRelease();
-  const HostExecError e = HostExecWait(host, args, ChildEnvironment(), CurrentHostFolder(), status);
-  if (viewed) ScreenViewReclaim();
+  // On the jukebox's own terminal the program gets a terminal of its own,
+  // whose output goes into the text screen (exec_terminal.cpp).
+  const HostExecError e = ExecOnTerminalNow()
+                              ? ExecOnTerminal(host, args, ChildEnvironment(), CurrentHostFolder(), status)
+                              : HostExecWait(host, args, ChildEnvironment(), CurrentHostFolder(), status);
   if (e != HostExecError::kNone) return DosErrorOf(e);
   exitCode = uint8_t(status & 0xFF);
   return kDosOk;

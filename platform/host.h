@@ -66,6 +66,24 @@ int HostSignalFd();
 // Records a hang-up as if SIGHUP had come (the terminal has gone).
 void HostSignalHangUp();
 
+// ---- Terminal events ------------------------------------------------------------------
+// SIGCONT (the program goes on after a stop) and SIGWINCH (the window changed
+// size) are recorded like the signals above, on a descriptor of their own,
+// and never end the program. The stop key (SIGTSTP) first gives the terminal
+// back (its old mode, and `leave` written to stdout while the screen is
+// shown), then stops the process.
+enum : int { kHostTermContinued = 1, kHostTermResized = 2 };
+void HostTerminalEventsInstall();
+// What the stop key writes before the stop: the bytes that leave the
+// screen view, or null while the view is not shown. Must stay valid.
+void HostTerminalStopLeave(const char* leave);
+// The recorded events (kHostTermContinued | kHostTermResized), 0 for none.
+int HostTerminalEventsRecorded();
+// Takes them, and empties the descriptor.
+int HostTerminalEventsTake();
+// Readable while an event is recorded; -1 before install.
+int HostTerminalEventsFd();
+
 // ---- Plain files for the machine itself (dumps, key files) -----------------------------
 bool HostReadWholeFile(const std::string& path, std::string& data);
 bool HostWriteWholeFile(const std::string& path, const std::string& data);

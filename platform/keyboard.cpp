@@ -39,6 +39,12 @@ bool gHwStored = false;
 // arrive in pieces), and the clock times of the ESC waiting for its
 // sequence and of the last look at the terminal.
 std::string gTermBytes;
+// Keystrokes made from those bytes that wait for room in the BIOS buffer
+// (scan code high, character low): a user typing ahead loses nothing. At
+// most kTermQueueMost wait; beyond that the bytes stay with the host.
+uint16_t gTermQueue[256];
+uint16_t gTermQueueHead = 0, gTermQueueCount = 0;
+constexpr uint16_t kTermQueueMost = 256;
 uint64_t gTermEscSince = 0;
 uint64_t gLastHostPoll = 0;
 constexpr uint64_t kEscWaitUs = 50000;   // a lone ESC is the Esc key after this
@@ -74,34 +80,78 @@ bool ScriptHasMore() {
   }
 }
 
-void TerminalKey(uint8_t scan, uint8_t character) { KeyboardHardwareKey(scan, character); }
+// The optional menu key map: the front end's Up, Down, Enter and Exit
+// characters for the arrow keys, Enter and Esc.
+uint8_t gMenuKeys[4] = {0, 0, 0, 0};
+
+uint16_t MapKey(uint8_t scan, uint8_t character) {
+  if (MachineSettings().keymap != kKeymapMenu) return uint16_t((scan << 8) | character);
+  int which = -1;
+  if (scan == kScanUp && character == 0) which = 0;
+  else if (scan == kScanDown && character == 0) which = 1;
+  else if (scan == kScanEnter) which = 2;
+  else if (scan == kScanEsc) which = 3;
+  if (which < 0 || gMenuKeys[which] == 0) return uint16_t((scan << 8) | character);
+  return KeystrokeOfByte(gMenuKeys[which]);
+}
+
+void TerminalKey(uint8_t scan, uint8_t character) {
+  if (gTermQueueCount == kTermQueueMost) return;   // cannot happen: reading stops before
+  gTermQueue[(gTermQueueHead + gTermQueueCount++) % kTermQueueMost] = MapKey(scan, character);
+}
+
+bool BufferFull() {
+  uint16_t next = uint16_t(PeekW(kBiosSeg, kBdaKbdTail) + 2);
+  if (next >= PeekW(kBiosSeg, kBdaKbdEnd)) next = PeekW(kBiosSeg, kBdaKbdStart);
+  return next == PeekW(kBiosSeg, kBdaKbdHead);
+}
+
+// Hands the waiting keystrokes to the hardware while the buffer has room.
+void TerminalDrainQueue() {
+  while (gTermQueueCount > 0 && !BufferFull()) {
+    const uint16_t k = gTermQueue[gTermQueueHead];
+    gTermQueueHead = uint16_t((gTermQueueHead + 1) % kTermQueueMost);
+    --gTermQueueCount;
+    KeyboardHardwareKey(uint8_t(k >> 8), uint8_t(k));
+  }
+}
+
+// Host bytes are read only while their keystrokes surely fit the queue (a
+// byte makes at most one keystroke).
+bool TerminalRoom() { return size_t(kTermQueueMost - gTermQueueCount) > 64 + gTermBytes.size(); }
 
 // ---- The terminal as an interrupt source ---------------------------------------------
 
 bool TerminalPending(bool hostReady) {
   if (gSource != Source::Terminal) return false;
   const uint64_t now = ClockNowUs();
+  if (gTermQueueCount > 0 && !BufferFull()) return true;
+  if (!TerminalRoom()) return false;
   if (hostReady) return true;
   if (gTermEscSince != 0 && now - gTermEscSince > kEscWaitUs) return true;
   return now < gLastHostPoll || now - gLastHostPoll >= kHostPollUs;
 }
 
 void TerminalDeliver() {
+  TerminalDrainQueue();
+  if (!TerminalRoom()) return;
   const uint64_t now = ClockNowUs();
   gLastHostPoll = now;
   char buf[64];
-  long n;
-  while ((n = HostReadNow(0, buf, sizeof buf)) > 0) gTermBytes.append(buf, size_t(n));
+  long n = 0;
+  while (TerminalRoom() && (n = HostReadNow(0, buf, sizeof buf)) > 0) gTermBytes.append(buf, size_t(n));
   if (n < 0) {
     // The terminal is gone: a hang-up, which ends the program.
     gSource = Source::None;
     HostSignalHangUp();
   }
-  if (gTermBytes.empty()) return;
-  if (gTermBytes[0] == 27 && gTermEscSince == 0) gTermEscSince = now;
-  bool flush = gTermEscSince != 0 && now - gTermEscSince > kEscWaitUs;
-  HostTerminalDecode(gTermBytes, flush, TerminalKey);
-  if (gTermBytes.empty() || gTermBytes[0] != 27) gTermEscSince = 0;
+  if (!gTermBytes.empty()) {
+    if (gTermBytes[0] == 27 && gTermEscSince == 0) gTermEscSince = now;
+    bool flush = gTermEscSince != 0 && now - gTermEscSince > kEscWaitUs;
+    HostTerminalDecode(gTermBytes, flush, TerminalKey);
+    if (gTermBytes.empty() || gTermBytes[0] != 27) gTermEscSince = 0;
+  }
+  TerminalDrainQueue();
 }
 
 uint64_t TerminalDeadline() {
@@ -109,7 +159,10 @@ uint64_t TerminalDeadline() {
   return gTermEscSince + kEscWaitUs + 1;
 }
 
-int TerminalFd() { return gSource == Source::Terminal ? 0 : -1; }
+// While the queue is full the host's bytes wait in the host: the descriptor
+// would wake every wait at once. A keystroke taken from the buffer is taken
+// at an interrupt point, which hands on what waits.
+int TerminalFd() { return gSource == Source::Terminal && TerminalRoom() ? 0 : -1; }
 
 constexpr InterruptSource kTerminalSource = {"keyboard", TerminalPending, TerminalDeliver, TerminalDeadline,
                                              TerminalFd, false};
@@ -225,8 +278,16 @@ void KeyboardReset() {
   gScriptTaken = 0;
   gTurn = nullptr;
   gTermBytes.clear();
+  gTermQueueHead = gTermQueueCount = 0;
   gTermEscSince = 0;
   gLastHostPoll = 0;
+}
+
+void KeyboardSetMenuKeys(uint8_t up, uint8_t down, uint8_t enter, uint8_t exit) {
+  gMenuKeys[0] = up;
+  gMenuKeys[1] = down;
+  gMenuKeys[2] = enter;
+  gMenuKeys[3] = exit;
 }
 
 void KeyboardStart() {

@@ -9,7 +9,9 @@
 // tail would reach the head, so the usual 32-byte buffer holds 15 keystrokes.
 //
 // The hardware is either the terminal (raw key bytes and escape sequences,
-// each turned into a character and a set-1 scan code) or a key script (the
+// each turned into a character and a set-1 scan code; keystrokes typed
+// faster than the program takes them wait in the terminal's own queue until
+// the buffer has room, so none is lost) or a key script (the
 // bytes of VELK_KEYS or of a stdin that is no terminal, one keystroke each, a
 // line feed counting as Enter). A script gives its next key only when the
 // buffer is empty and the program asks for one, so runs are reproducible.
@@ -100,6 +102,11 @@ using KeyScriptTurn = bool (*)(uint32_t taken, bool act);
 void SetKeyScriptTurn(KeyScriptTurn turn);
 void KeyboardNotePoll(bool gotKey);
 [[noreturn]] void KeyboardKeysExhausted();
+
+// The front end's menu keys (its Up, Down, Enter and Exit characters), which
+// the terminal's arrow keys, Enter and Esc send with VELK_KEYMAP=menu. Handed
+// down by the front end at start-up; a 0 leaves that key as it is.
+void KeyboardSetMenuKeys(uint8_t up, uint8_t down, uint8_t enter, uint8_t exit);
 
 // Lays out an empty keyboard buffer in the BIOS data area.
 void KeyboardReset();

@@ -291,7 +291,16 @@ bool MachineSettingsLoad(std::string& error) {
     error = "VELK_ID3V1_CHARSET must be cp437, latin1 or cp1252, not '" + Env("VELK_ID3V1_CHARSET") + "'";
     return false;
   }
-  s.terminalOut = HostIsTerminal(1);
+  std::string keymap = Env("VELK_KEYMAP");
+  if (keymap == "menu") {
+    s.keymap = kKeymapMenu;
+  } else if (!keymap.empty() && keymap != "pc") {
+    error = "VELK_KEYMAP must be pc or menu, not '" + keymap + "'";
+    return false;
+  }
+  // A dumb terminal (an outside program's, which the jukebox copies into
+  // its text screen) takes plain lines, not a drawn screen.
+  s.terminalOut = HostIsTerminal(1) && Env("TERM") != "dumb";
   s.terminalIn = s.keysFile.empty() && HostIsTerminal(0);
   gSettings = s;
   return true;

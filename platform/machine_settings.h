@@ -10,6 +10,9 @@
 // The character set of ID3v1 tags (VELK_ID3V1_CHARSET).
 enum Id3v1Charset : uint8_t { kId3v1Cp437, kId3v1Latin1, kId3v1Cp1252 };
 
+// What the terminal's cursor keys, Enter and Esc send (VELK_KEYMAP).
+enum TerminalKeymap : uint8_t { kKeymapPc, kKeymapMenu };
+
 struct MachineSettingsRecord {
   std::string machineFile;   // VELK_MACHINE: shared machine file; "" = private
   bool virtualClock = false; // VELK_CLOCK=virtual
@@ -34,6 +37,7 @@ struct MachineSettingsRecord {
   bool xmsDriver = true;     // VELK_XMS=0 leaves the XMS driver out
   uint32_t xmsKb = 16384;    // VELK_XMS_KB: free extended memory, 0..65535 KB
   uint8_t id3v1Charset = kId3v1Cp437;  // VELK_ID3V1_CHARSET: cp437, latin1, cp1252
+  uint8_t keymap = kKeymapPc;  // VELK_KEYMAP: pc (their PC keys), menu (the front end's menu keys)
 };
 
 MachineSettingsRecord& MachineSettings();

@@ -1,6 +1,9 @@
-// The BIOS keyboard buffer and interrupt 16h, fed by the keyboard hardware.
+// The BIOS keyboard buffer and interrupt 16h, fed by the keyboard hardware;
+// the terminal as a pipe on standard input: typing ahead and the key maps.
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -213,6 +216,69 @@ TEST_F(TerminalKeysTest, AnUnknownSequenceIsDroppedWhole) {
   Type("\x1b[99zq");
   EXPECT_TRUE(BiosWaitKey(1));
   EXPECT_EQ(BiosReadKey(), 0x1071);
+}
+
+// Keys typed faster than the program takes them wait for room in the
+// buffer instead of being dropped.
+TEST_F(TerminalKeysTest, FortyKeysTypedAheadAllArriveInOrderWhileTheProgramReadsSlowly) {
+  std::string typed;
+  for (int i = 0; i < 40; ++i) typed += char('a' + i % 26);
+  Type(typed);
+  std::string got;
+  for (int i = 0; i < 40; ++i) {
+    Delay(200);   // the program is busy between its keys
+    got += char(BiosReadKey() & 0xFF);
+  }
+  EXPECT_EQ(got, typed);
+  // The BIOS buffer itself still holds at most 15 keystrokes.
+  EXPECT_TRUE(BiosStoreKey(0x1E, 'a'));
+  for (int i = 1; i < 15; ++i) EXPECT_TRUE(BiosStoreKey(0x1E, 'a'));
+  EXPECT_FALSE(BiosStoreKey(0x1E, 'a'));
+}
+
+TEST_F(TerminalKeysTest, AnEscapeSequenceSplitAtTheBufferLimitStaysWhole) {
+  // 14 letters, then Up, Down and Enter: the buffer fills inside the
+  // sequences, which must still come out as their keys.
+  Type(std::string(14, 'q') + "\x1b[A\x1b[B\r");
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(BiosReadKey(), 0x1071) << i;
+  EXPECT_EQ(BiosReadKey(), uint16_t(kScanUp << 8));
+  EXPECT_EQ(BiosReadKey(), uint16_t(kScanDown << 8));
+  EXPECT_EQ(BiosReadKey(), 0x1C0D);
+}
+
+TEST_F(TerminalKeysTest, KeyMaps) {
+  struct Case {
+    uint8_t keymap;
+    uint16_t up, down, enter, esc, other;
+  } cases[] = {
+      // The PC keys: the arrows are their scan codes, Enter and Esc their own.
+      {kKeymapPc, uint16_t(kScanUp << 8), uint16_t(kScanDown << 8), 0x1C0D, 0x011B, 0x2D78},
+      // The menu keys as the front end configured them ('8', '2', Enter, '-').
+      {kKeymapMenu, 0x0938, 0x0332, 0x1C0D, 0x0C2D, 0x2D78},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.keymap));
+    pc.Settings().keymap = c.keymap;
+      KeyboardSetMenuKeys('8', '2', 13, '-');
+    // A lone ESC followed by 'x' is the Esc key, then x.
+    Type("\x1b[A\x1b[B\r\x1bx");
+    EXPECT_EQ(BiosReadKey(), c.up);
+    EXPECT_EQ(BiosReadKey(), c.down);
+    EXPECT_EQ(BiosReadKey(), c.enter);
+    EXPECT_EQ(BiosReadKey(), c.esc);
+    EXPECT_EQ(BiosReadKey(), c.other);
+  }
+}
+
+TEST_F(TerminalKeysTest, TheMenuMapSendsTheConfiguredCharacters) {
+  pc.Settings().keymap = kKeymapMenu;
+  KeyboardSetMenuKeys('u', 'd', 'e', 'q');
+  Type("\x1b[A\x1b[B\r\x1b[C");
+  EXPECT_EQ(BiosReadKey() & 0xFF, 'u');
+  EXPECT_EQ(BiosReadKey() & 0xFF, 'd');
+  EXPECT_EQ(BiosReadKey() & 0xFF, 'e');
+  // Keys outside the map are the PC's.
+  EXPECT_EQ(BiosReadKey(), uint16_t(kScanRight << 8));
 }
 
 }  // namespace

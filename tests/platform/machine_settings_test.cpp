@@ -45,6 +45,16 @@ TEST_F(MachineSettingsTest, NoSettingsGiveTheDefaults) {
   EXPECT_EQ(s.lpt[1], "");
   EXPECT_EQ(s.xmsKb, 16384u);
   EXPECT_TRUE(s.xmsDriver);
+  EXPECT_EQ(s.keymap, kKeymapPc);
+}
+
+TEST_F(MachineSettingsTest, TheKeyMapIsPcOrMenu) {
+  Set("VELK_KEYMAP", "menu");
+  ASSERT_TRUE(Load()) << error;
+  EXPECT_EQ(MachineSettings().keymap, kKeymapMenu);
+  Set("VELK_KEYMAP", "pc");
+  ASSERT_TRUE(Load()) << error;
+  EXPECT_EQ(MachineSettings().keymap, kKeymapPc);
 }
 
 TEST_F(MachineSettingsTest, ValuesAtTheEdgesAreKept) {

@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"VELK_XMS_KB=65536", "VELK_XMS_KB must be a number of kilobytes from 0 to 65535, not '65536'"},
         BadSetting{"VELK_XMS_KB=16M", "VELK_XMS_KB must be a number of kilobytes from 0 to 65535, not '16M'"},
         BadSetting{"VELK_XMS=yes", "VELK_XMS must be 0 or 1, not 'yes'"},
+        BadSetting{"VELK_KEYMAP=Menu", "VELK_KEYMAP must be pc or menu, not 'Menu'"},
         BadSetting{"VELK_CLOCK=fast", "VELK_CLOCK must be 'virtual' or 'real', not 'fast'"},
         BadSetting{"VELK_LOOP_NS=-5",
                    "VELK_LOOP_NS must be a whole number of nanoseconds from 0 to 999999999, not '-5'"},

@@ -141,12 +141,10 @@ int RunExternal(const std::string& word, const std::string& rest) {
     ConWriteLine("Bad command or file name");
     return 1;
   }
-  // The program has the terminal to itself while it runs.
-  const bool viewed = ScreenViewActive();
-  if (viewed) ScreenViewRelease();
+  // On a terminal the program writes into the PC screen (a terminal of
+  // its own), as a DOS program would.
   uint8_t exitCode = 0;
   const uint16_t error = DosExec(program, rest, exitCode);
-  if (viewed) ScreenViewReclaim();
   switch (error) {
     case kDosOk: return exitCode;
     case kDosFileNotFound:
