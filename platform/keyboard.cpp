@@ -300,6 +300,10 @@ void KeyboardStart() {
     SetKeyScript(data);
   } else if (s.terminalIn) {
     gSource = Source::Terminal;
+    // Without the drawn screen (a dumb terminal, such as the one velk gives
+    // an outside program) nobody else puts the terminal into raw mode: keys
+    // must come as they are typed, not a line at a time.
+    if (!s.terminalOut && HostTerminalRaw(0)) AtPlatformExit(HostTerminalRestore);
   } else {
     gSource = Source::Stream;
     gStreamFd = 0;

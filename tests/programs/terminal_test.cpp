@@ -52,7 +52,7 @@ class TerminalTest : public ::testing::Test {
         unsetenv(v);
       setenv("VELK_CLOCK", "virtual", 1);
       if (!dump_.empty()) setenv("VELK_DUMP", dump_.c_str(), 1);
-      setenv("TERM", "xterm", 1);
+      setenv("TERM", term_.c_str(), 1);
       execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -103,6 +103,7 @@ class TerminalTest : public ::testing::Test {
 
   TempDir dir;
   std::string dump_;
+  std::string term_ = "xterm";
   pid_t pid_ = -1;
   int master_ = -1;
   bool ended_ = false;
@@ -189,6 +190,22 @@ TEST_F(TerminalTest, AnOutsideProgramWritesIntoThePcScreenAndIsLogged) {
   int status = 0;
   ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
   ended_ = true;
+}
+
+TEST_F(TerminalTest, ADumbTerminalStillGivesTheKeysAsTheyAreTyped) {
+  // The terminal velk gives an outside program says TERM=dumb: plain lines
+  // instead of the drawn screen, but a key is still a key at once (a player's
+  // Esc), not the end of a line.
+  term_ = "dumb";
+  StartVelk(80, 25);
+  ASSERT_TRUE(WaitFor("VeLK 1.49b2 Start")) << Tail();
+  EXPECT_EQ(shown_.find(kEnterView), std::string::npos) << Tail();
+  EXPECT_TRUE(Raw());
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+  ended_ = true;
+  EXPECT_FALSE(Raw());   // given back as it was
 }
 
 }  // namespace
