@@ -76,7 +76,7 @@ bool VpIsSongName(std::string_view name);
 // Puts the list in a random order (seeded from the clock).
 void VpListShuffle(uint32_t seed);
 
-// ---- Analysis (vp_spectrum.cpp) ----
+// ---- Analysis (vp_analysis.cpp) ----
 // Takes the newest stereo frames in for the meter and the spectrum.
 void VpAnalyse(const int16_t* samples, uint32_t frames);
 // Works the meter and spectrum of VpState out from them (once a picture).
