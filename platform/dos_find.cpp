@@ -1,6 +1,7 @@
 // Find first / next over host folders: a search walks a folder's listing
 // and looks at each matching entry once, relative to the open folder.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos_internal.h"
 
@@ -22,6 +23,8 @@ struct Search {
   std::string parentHost;            // for ".."
   std::shared_ptr<const Listing> listing;
   int32_t next = 0;                  // -2 ".", -1 "..", then listing entries
+  int32_t first = 0;                 // the listing entries the pattern can match: first..end - 1
+  int32_t end = 0;
 };
 
 struct SearchTable {
@@ -58,6 +61,28 @@ int TakeSearchSlot() {
   return pick;
 }
 
+// The listing entries a pattern can match. A pattern without wildcards
+// matches one 8.3 name at most (names are unique in a folder): it is looked
+// up in the listing's index, so the search costs the same in a folder of
+// ten names and of fifteen thousand.
+void MatchRange(const Listing& l, const char pattern[11], int32_t& first, int32_t& end) {
+  first = 0;
+  end = int32_t(l.hostNames.size());
+  if (std::memchr(pattern, '?', 11) != nullptr) return;
+  std::string name(pattern, 8);
+  name.erase(name.find_last_not_of(' ') + 1);
+  std::string ext(pattern + 8, 3);
+  ext.erase(ext.find_last_not_of(' ') + 1);
+  if (!ext.empty()) name += "." + ext;
+  const auto it = l.byShort.find(name);
+  if (it == l.byShort.end()) {
+    end = 0;
+    return;
+  }
+  first = int32_t(it->second);
+  end = first + 1;
+}
+
 bool Wanted(uint8_t entryAttr, uint8_t mask) {
   return (entryAttr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
 }
@@ -82,11 +107,12 @@ bool SearchStep(Search& s, DosSearchRec& rec) {
     return true;
   }
   const Listing& l = *s.listing;
+  if (s.next < s.first) s.next = s.first;
   // The folder's descriptor is asked for at each step: the program may have
   // looked into other folders in between.
   const int dirFd = FolderFd(s.folder.host, s.folder.device, s.folder.inode);
   if (dirFd < 0) return false;
-  while (size_t(s.next) < l.hostNames.size()) {
+  while (s.next < s.end) {
     const size_t i = size_t(s.next++);
     if (!DosFcbMatch(s.pattern, l.shortNames[i])) continue;
     // Names whose kind the listing told and that the pattern or the
@@ -184,6 +210,7 @@ bool DosFindFirst(std::string_view pattern, uint8_t attr, DosSearchRec& rec) {
   s.attr = attr;
   DosPatternToFcb(namePart, s.pattern);
   s.listing = listing;
+  MatchRange(*listing, s.pattern, s.first, s.end);
   s.next = way.names.empty() ? 0 : -2;
   s.parentHost = way.host;
   if (!way.names.empty()) {
