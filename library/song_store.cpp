@@ -136,6 +136,13 @@ std::string_view SongStoreInfoView(uint16_t n) {
   return text.size() > 100 ? text.substr(100) : std::string_view();
 }
 
+const uint8_t* SongStorePageOf(uint16_t n) {
+  if (n == 0 || n > TotalSongs) return nullptr;
+  std::string_view text;
+  if (!ReadSongView(n, "getsonginfo", true, text)) return nullptr;
+  return SongPageBytes();
+}
+
 std::string_view SongStorePathView(uint16_t n) {
   if (n > TotalSongs) return {};
   std::string_view text;

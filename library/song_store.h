@@ -41,6 +41,12 @@ std::string SongStoreGetInfo(uint16_t n);
 std::string_view SongStoreInfoView(uint16_t n);
 // SongStoreGetPath the same way.
 std::string_view SongStorePathView(uint16_t n);
+// For loops over every song: brings the page of song n (1..TotalSongs)
+// into the buffer and gives the buffer's bytes (slot s of the page at
+// (s - 1) * kSongSlotBytes), valid until the next operation of the store;
+// nullptr, with the console line of SongStoreGetInfo, when the page cannot
+// be read.
+const uint8_t* SongStorePageOf(uint16_t n);
 // Characters 1-100 of song n; "" for 0 and for n beyond TotalSongs.
 std::string SongStoreGetPath(uint16_t n);
 // Replaces song n (1..TotalSongs) with the 200 characters of `record`.
