@@ -83,6 +83,13 @@ void MatchRange(const Listing& l, const char pattern[11], int32_t& first, int32_
   end = first + 1;
 }
 
+// Whether the listing holds the one name of a pattern without wildcards.
+bool ListsName(const Listing& l, const char pattern[11]) {
+  int32_t first = 0, end = 0;
+  MatchRange(l, pattern, first, end);
+  return end > first;
+}
+
 bool Wanted(uint8_t entryAttr, uint8_t mask) {
   return (entryAttr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
 }
@@ -189,12 +196,22 @@ bool DosFindFirst(std::string_view pattern, uint8_t attr, DosSearchRec& rec) {
   FolderWay way;
   if (!ParseDosPath(folderText, drive, parts)) return Refuse(kDosPathNotFound);
   std::shared_ptr<const Listing> listing;
+  char fcb[11];
+  DosPatternToFcb(namePart, fcb);
+  const bool oneName = std::memchr(fcb, '?', sizeof fcb) == nullptr;
   // A folder replaced by another program since the way to it was walked is
   // walked again: the search lists the folder that is there now.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt > 0) ForgetFacts();
     if (!WalkFolders(drive, parts, parts.size(), way)) return Refuse(kDosPathNotFound);
-    listing = FolderListing(way.host, true);
+    // A search for one name may take the folder's facts of a moment ago
+    // when they list the name (the entry itself is looked at afresh); a
+    // name they do not list, and every search with wildcards, is looked
+    // for in a listing checked afresh, so a file another program has just
+    // made is seen.
+    bool fromCache = false;
+    listing = FolderListing(way.host, !oneName, &fromCache);
+    if (listing && oneName && fromCache && !ListsName(*listing, fcb)) listing = FolderListing(way.host, true);
     if (!listing) return Refuse(kDosPathNotFound);
     if (SameFolder(*listing, way)) break;
   }
@@ -208,7 +225,7 @@ bool DosFindFirst(std::string_view pattern, uint8_t attr, DosSearchRec& rec) {
   s.used = true;
   s.drive = drive;
   s.attr = attr;
-  DosPatternToFcb(namePart, s.pattern);
+  std::memcpy(s.pattern, fcb, sizeof fcb);
   s.listing = listing;
   MatchRange(*listing, s.pattern, s.first, s.end);
   s.next = way.names.empty() ? 0 : -2;
