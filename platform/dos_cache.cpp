@@ -59,7 +59,9 @@ void MakeIndex(Listing& l) {
   const size_t n = l.hostNames.size();
   l.byShort.reserve(n);
   l.byHost.reserve(n);
+  l.fcbNames.resize(n);
   for (size_t i = 0; i < n; ++i) {
+    DosNameToFcb(l.shortNames[i], l.fcbNames[i].data());
     l.byShort.emplace(l.shortNames[i], uint32_t(i));
     l.byHost.emplace(l.hostNames[i], uint32_t(i));
   }

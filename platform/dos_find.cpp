@@ -83,6 +83,14 @@ void MatchRange(const Listing& l, const char pattern[11], int32_t& first, int32_
   end = first + 1;
 }
 
+// DosFcbMatch on a name already in its 11-character form (kept in the
+// listing: a scan searches each folder once for every first character).
+bool FcbMatches(const char pattern[11], const char name[11]) {
+  for (int i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
 // Whether the listing holds the one name of a pattern without wildcards.
 bool ListsName(const Listing& l, const char pattern[11]) {
   int32_t first = 0, end = 0;
@@ -121,7 +129,7 @@ bool SearchStep(Search& s, DosSearchRec& rec) {
   if (dirFd < 0) return false;
   while (s.next < s.end) {
     const size_t i = size_t(s.next++);
-    if (!DosFcbMatch(s.pattern, l.shortNames[i])) continue;
+    if (!FcbMatches(s.pattern, l.fcbNames[i].data())) continue;
     // Names whose kind the listing told and that the pattern or the
     // attributes rule out need no look of their own.
     const HostEntryKind kind = l.kinds[i];
