@@ -3,7 +3,7 @@
 // here with host calls only and no project code, in the same run:
 //
 //   scanning the library     readdir, then open, one pread of the tag bytes and close per file
-//   loading a 300-song .m3u  reading the file, one hash look-up per line
+//   loading a 300-song .m3u  reading the file, one stat and one hash look-up per line
 //   loading the .m3d         one read of the whole file
 //   sorting by artist        the artist keys cut from the records, then std::sort
 //
@@ -371,30 +371,42 @@ void BM_PlaylistLoad(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPlaylistSongs);
 }
 
+// The load must skip a line whose file is not there, so the floor looks at
+// each line's file once: one stat relative to the open drive folder (the
+// generated names are their own 8.3 names, so "C:\A\B.MP3" is "A/B.MP3").
 void BM_PlaylistFloor(benchmark::State& state) {
   const Layout& l = LayoutOf(state);
   static char text[65536];
   uint16_t list[kPlaylistSongs];
   size_t found = 0;
+  const int drive = open(gDrive.c_str(), O_RDONLY | O_DIRECTORY);
+  Require(drive >= 0, "the floor cannot open the drive's folder");
   for (auto _ : state) {
     const int fd = open(l.playlistHost.c_str(), O_RDONLY);
     const ssize_t size = read(fd, text, sizeof text);
     close(fd);
     found = 0;
     char line[256];
+    char host[256];
     size_t length = 0;
     for (ssize_t k = 0; k < size; ++k) {
       const char c = text[k];
       if (c == '\n') {
-        const auto it = l.songOf.find(std::string_view(line, length));
-        if (it != l.songOf.end() && found < kPlaylistSongs) list[found++] = it->second;
+        for (size_t i = 3; i < length; ++i) host[i - 3] = line[i] == '\\' ? '/' : line[i];
+        host[length < 3 ? 0 : length - 3] = 0;
+        struct stat st;
+        if (length > 3 && fstatat(drive, host, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          const auto it = l.songOf.find(std::string_view(line, length));
+          if (it != l.songOf.end() && found < kPlaylistSongs) list[found++] = it->second;
+        }
         length = 0;
-      } else if (c != '\r' && c != ' ' && length < sizeof line) {
+      } else if (c != '\r' && c != ' ' && length < sizeof line - 1) {
         line[length++] = c;
       }
     }
     benchmark::DoNotOptimize(list);
   }
+  close(drive);
   Require(found == kPlaylistSongs, "the floor did not find every line");
   state.SetItemsProcessed(int64_t(state.iterations()) * kPlaylistSongs);
 }

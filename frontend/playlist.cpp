@@ -2,7 +2,6 @@
 #include "frontend/playlist.h"
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "config/front_end_state.h"
@@ -24,11 +23,6 @@
 SongListEntry Playlist[kSongListMax];
 
 namespace {
-
-// As many blanks as a record's path field has.
-constexpr std::string_view kBlankPadding =
-    "                                                                                                    ";
-static_assert(kBlankPadding.size() == 100);
 
 constexpr char kPlaylistFile[] = "velk.m3u";
 constexpr char kPlayAllFile[] = "velkall.m3u";
@@ -218,50 +212,27 @@ uint16_t PlaylistLoadFile(const std::string& path) {
   uint16_t n = PlaylistCount();
   const DosHandle h = DosOpen(path, kOpenRead);
   if (h == kNoFile) return n;
-  // The lines that name an existing file, in file order.
-  std::vector<std::string> lines;
   std::string line;
   uint32_t count = 0;
+  uint16_t songs[kSongListMax];
   while (DosReadLine(h, line, 255)) {
     ProgressDot(++count, 8);
+    if (n >= kSongListMax) continue;
     line = RemoveChar(line, ' ');
     if (line.empty()) continue;
     DosSearchRec rec;
     if (!DosFindFirst(line, 0, rec)) continue;
     DosFindClose(rec);
-    lines.push_back(line);
-  }
-  DosClose(h);
-  if (lines.empty()) return n;
-  // One pass over the database finds the songs of every line (a song's line
-  // is its path without blanks), in song order; each line then adds its
-  // songs, as if the database were searched once per line.
-  std::unordered_map<std::string_view, std::vector<uint16_t>> songsOf;
-  for (const std::string& l : lines) songsOf.try_emplace(l);
-  char compact[100];
-  for (uint32_t song = 1; song <= TotalSongs; ++song) {
-    std::string_view p = SongStorePathView(uint16_t(song));
-    // Paths hold no blanks but the padding after them; others are packed.
-    const size_t blank = p.find(' ');
-    if (blank != std::string_view::npos && p.substr(blank) == kBlankPadding.substr(0, p.size() - blank)) {
-      p = p.substr(0, blank);
-    } else if (blank != std::string_view::npos) {
-      size_t k = 0;
-      for (char c : p)
-        if (c != ' ') compact[k++] = c;
-      p = std::string_view(compact, k);
-    }
-    const auto it = songsOf.find(p);
-    if (it != songsOf.end()) it->second.push_back(uint16_t(song));
-  }
-  for (const std::string& l : lines) {
-    for (uint16_t song : songsOf[l]) {
-      if (n >= kSongListMax) return n;
-      Playlist[n].song = song;
+    // Every song whose line is this one, in song order, from the store's
+    // index of its songs' lines.
+    const uint16_t found = SongStoreFindPath(line, songs, uint16_t(kSongListMax - n));
+    for (uint16_t k = 0; k < found; ++k) {
+      Playlist[n].song = songs[k];
       Playlist[n].tagged = 0;
       ++n;
     }
   }
+  DosClose(h);
   return n;
 }
 

@@ -222,9 +222,10 @@ void DbLoadFile(const std::string& name) {
     const uint16_t before = TotalSongs;
     TotalSongs = uint16_t(TotalSongs + kept);
     SongStoreCommitArea(kept);
-    if (dotEvery != 0)
-      for (int32_t song = before + 1; song <= TotalSongs; ++song)
-        if (song % dotEvery == 0) LcdWriteText(".");
+    // A dot at every multiple of dotEvery among the songs just added.
+    const int32_t every = dotEvery < 0 ? -dotEvery : dotEvery;
+    if (every != 0)
+      for (int32_t song = (before / every + 1) * every; song <= TotalSongs; song += every) LcdWriteText(".");
     // A file that became shorter than it was: the records not there are
     // skipped.
     if (records < want) break;

@@ -6,6 +6,8 @@
 // text is built for a song that is passed over.
 #include "library/search.h"
 
+#include <cstring>
+
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
@@ -64,6 +66,73 @@ std::string_view FieldView(std::string_view info, uint8_t k) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
+// The test of SearchSongPasses made once for a whole search: for every
+// character, the digits whose key letters hold it (bit d for digit d), and
+// the bit each typed digit asks for. A song is then one pass over its field
+// in place, a table look-up a character, stopping as soon as it is decided.
+struct PadTest {
+  uint16_t keys[256];
+  uint16_t want[kFieldMax];
+  size_t count = 0;
+  bool possible = true;   // digits of "0".."9" only, no more than a field can hold
+  uint8_t kind = kSearchArtist;
+};
+
+void MakePadTest(uint8_t kind, std::string_view digits, PadTest& t) {
+  t.kind = kind;
+  t.count = digits.size();
+  t.possible = digits.size() < kFieldMax;
+  for (size_t i = 0; i < digits.size() && t.possible; ++i) {
+    if (digits[i] < '0' || digits[i] > '9') t.possible = false;
+    else t.want[i] = uint16_t(1u << (digits[i] - '0'));
+  }
+  for (int c = 0; c < 256; ++c) {
+    t.keys[c] = 0;
+    const char u = Upper(char(c));
+    for (int d = 0; d < 10; ++d)
+      if (std::string_view(PadLetters[d]).find(u) != std::string_view::npos) t.keys[c] |= uint16_t(1u << d);
+  }
+}
+
+// Whether the field of the info text passes the phone-pad test of
+// SearchSongPasses (the genre filter left to the caller).
+bool PadTestField(const PadTest& t, const char* info, size_t size) {
+  if (!t.possible) return false;
+  size_t i = 0;
+  if (t.kind != kSearchArtist) {
+    // After the first "-", and for the album after the next one (each
+    // step leaves the place as it is when there is no "-").
+    const void* dash = std::memchr(info, '-', size);
+    if (dash != nullptr) i = size_t(static_cast<const char*>(dash) - info) + 1;
+    if (t.kind == kSearchAlbum) {
+      dash = std::memchr(info + i, '-', size - i);
+      if (dash != nullptr) i = size_t(static_cast<const char*>(dash) - info) + 1;
+    } else if (t.kind != kSearchTitle) {
+      return false;
+    }
+  }
+  // Blanks and "_" are no characters of the field; apostrophes count
+  // towards its two characters but are passed over by the digits.
+  uint32_t chars = 0;
+  size_t typed = 0;
+  for (; i < size; ++i) {
+    const uint8_t c = uint8_t(info[i]);
+    if (c == '-') break;
+    if (c == ' ' || c == '_') continue;
+    ++chars;
+    if (typed < t.count) {
+      if (c == '\'') continue;
+      if ((t.keys[c] & t.want[typed]) == 0) return false;
+      ++typed;
+    } else if (chars >= 2) {
+      break;
+    }
+  }
+  if (typed < t.count || chars < 2) return false;
+  // The album is a field only with a "-" after it.
+  return t.kind != kSearchAlbum || std::memchr(info + i, '-', size - i) != nullptr;
+}
+
 }  // namespace
 
 void PadInit() {
@@ -111,11 +180,26 @@ void SearchSongs(uint8_t kind, const std::string& digits, SongListEntry* list, u
     LcdWriteLine(Settings.SearchBarLine, frame);
     LcdGotoXY(Settings.SearchBarLine, 2);
   }
+  PadTest test;
+  MakePadTest(kind, digits, test);
   const uint16_t total = TotalSongs;
+  const uint8_t* page = nullptr;
   for (uint16_t j = 1; j <= total && j != 0; ++j) {
     if (bar && j % perMark == 0) LcdWriteText(".");
-    // Read in place: the store moves a page only when the next one is due.
-    if (!SearchSongPasses(kind, digits, SongStoreInfoView(j))) continue;
+    // Each page is moved into the buffer once; its songs are read there in
+    // place. A page that cannot be read is asked for again at each of its
+    // songs, each failure with its console line, and its songs match nothing.
+    const uint16_t slot = uint16_t((j - 1) % kSongsPerPage);
+    if (slot == 0 || page == nullptr) page = SongStorePageOf(j);
+    if (page == nullptr) continue;
+    const uint8_t* p = page + uint32_t(slot) * kSongSlotBytes;
+    size_t length = p[0] > kSongRecordLength ? kSongRecordLength : p[0];
+    if (length > 0) --length;   // the record's last character is never read
+    if (length <= 100) continue;
+    const char* info = reinterpret_cast<const char*>(p + 1 + 100);
+    if (!PadTestField(test, info, length - 100)) continue;
+    // The filter wants the text as a string: made only for a match.
+    if (FrontEndState.UseGenres && !GenreAllowed(std::string(info, length - 100))) continue;
     if (k < kSongListMax) list[k++].song = j;   // further matches are dropped
   }
   count = k;

@@ -54,8 +54,8 @@ std::string PadEntry(uint8_t line, uint8_t column);
 // and allowed by the genre filter; the first 300 matches go into list[0..],
 // the rest are dropped. The list is emptied first (all 300 entries). A
 // progress bar at line SearchBarLine gets a "." every SearchBarCount songs.
-// The first song of each page is read with SongStoreGetInfo, the others of
-// that page in place from the page buffer it filled.
+// Each page is moved into the buffer once (SongStorePageOf) and its songs
+// are tested there in place, with the test of SearchSongPasses.
 void SearchSongs(uint8_t kind, const std::string& digits, SongListEntry* list, uint16_t& count);
 
 // Whether `text`, with blanks and apostrophes left out, has a character on

@@ -2,6 +2,7 @@
 #include "library/song_store.h"
 
 #include <cstring>
+#include <utility>
 
 #include "frontend/ui/widgets.h"
 #include "library/xms.h"
@@ -20,6 +21,36 @@ namespace {
 // construction in a run of appends is ever dirty.
 uint16_t gHeldPage = 0;
 bool gDirty = false;
+
+// ---- The index of the songs' line forms (SongStoreFindPath) ----
+//
+// Songs 1..covered are indexed: each song's path without blanks is kept
+// back to back in `chars`, and an open-addressed table of song numbers
+// finds it by its hash. Songs go into the table in song order and nothing
+// is ever taken out of it (a change drops the whole index), so the songs of
+// one path lie along its probe sequence in song order.
+constexpr uint32_t kIndexSlots = 32768;   // a power of two, over twice the store's capacity
+struct PathIndex {
+  uint16_t covered = 0;
+  std::vector<uint16_t> table;     // 0: an empty slot
+  std::vector<uint32_t> hash;      // by song - 1
+  std::vector<uint32_t> start;     // by song - 1, into chars
+  std::vector<uint8_t> length;     // by song - 1
+  std::string chars;
+};
+PathIndex gIndex;
+
+uint32_t LineHash(std::string_view text) {
+  uint32_t h = 2166136261u;   // FNV-1a
+  for (const char c : text) h = (h ^ uint8_t(c)) * 16777619u;
+  return h;
+}
+
+// A song numbered `n` is being put in place: an index holding that song
+// holds its old record, so it goes.
+void SongChanged(uint32_t n) {
+  if (n <= gIndex.covered) SongStoreDropPathIndex();
+}
 
 uint8_t* Slot(uint16_t s) { return SongPageBytes() + uint32_t(s - 1) * kSongSlotBytes; }
 
@@ -105,6 +136,13 @@ std::string_view SongStoreInfoView(uint16_t n) {
   return text.size() > 100 ? text.substr(100) : std::string_view();
 }
 
+const uint8_t* SongStorePageOf(uint16_t n) {
+  if (n == 0 || n > TotalSongs) return nullptr;
+  std::string_view text;
+  if (!ReadSongView(n, "getsonginfo", true, text)) return nullptr;
+  return SongPageBytes();
+}
+
 std::string_view SongStorePathView(uint16_t n) {
   if (n > TotalSongs) return {};
   std::string_view text;
@@ -129,6 +167,7 @@ void SongStoreSetRecord(uint16_t n, const std::string& record) {
     Delay(2000);
     return;
   }
+  SongChanged(n);
   SetSlot200(s, record);
   // Written through at once; the buffer stays an image of the page, so the
   // next read from it moves nothing. A failed write empties the buffer as a
@@ -143,6 +182,7 @@ bool SongStoreAppend(std::string_view record) {
   }
   SongPageBytes();
   PageFill = PageFill + 1;
+  SongChanged(uint32_t(kSongsPerPage) * PagesStored + uint32_t(PageFill));
   SetSlot200(uint16_t(PageFill), record);
   gHeldPage = uint16_t(PagesStored + 1);
   gDirty = true;
@@ -186,6 +226,7 @@ void SongStoreCommitArea(uint32_t records) {
   // The next slot is free: whatever a short read left in it is not kept.
   if (PageFill + int32_t(records) < int32_t(kSongsPerPage)) first[records * kSongSlotBytes] = 0;
   if (records == 0) return;
+  SongChanged(uint32_t(kSongsPerPage) * PagesStored + uint32_t(PageFill) + 1);
   PageFill = PageFill + int32_t(records);
   gHeldPage = uint16_t(PagesStored + 1);
   gDirty = true;
@@ -196,9 +237,75 @@ void SongStoreCommitArea(uint32_t records) {
   }
 }
 
+void SongStoreDropPathIndex() {
+  // The memory goes back at once: the index is rebuilt only when wanted.
+  PathIndex none;
+  std::swap(gIndex, none);
+}
+
+namespace {
+
+// Indexes songs covered + 1 .. TotalSongs; false (the console line of the
+// failed read written) when a page cannot be read, the index then dropped.
+bool IndexUpTo() {
+  if (gIndex.covered > TotalSongs) SongStoreDropPathIndex();
+  if (gIndex.covered == TotalSongs) return true;
+  PathIndex& x = gIndex;
+  if (x.table.empty()) x.table.assign(kIndexSlots, 0);
+  const uint16_t total = TotalSongs < kSongStoreCapacity ? TotalSongs : kSongStoreCapacity;
+  x.hash.reserve(total);
+  x.start.reserve(total);
+  x.length.reserve(total);
+  for (uint32_t n = uint32_t(x.covered) + 1; n <= total; ++n) {
+    std::string_view path;
+    if (!ReadSongView(uint16_t(n), "getsongpath", false, path)) {
+      SongStoreDropPathIndex();
+      return false;
+    }
+    path = path.substr(0, 100);
+    const uint32_t at = uint32_t(x.chars.size());
+    // Paths hold no blanks but their padding: most are cut, not packed.
+    const size_t blank = path.find(' ');
+    if (blank == std::string_view::npos || path.find_first_not_of(' ', blank) == std::string_view::npos) {
+      x.chars.append(path.substr(0, blank));
+    } else {
+      for (const char c : path)
+        if (c != ' ') x.chars.push_back(c);
+    }
+    const std::string_view line(x.chars.data() + at, x.chars.size() - at);
+    const uint32_t h = LineHash(line);
+    x.hash.push_back(h);
+    x.start.push_back(at);
+    x.length.push_back(uint8_t(line.size()));
+    uint32_t i = h & (kIndexSlots - 1);
+    while (x.table[i] != 0) i = (i + 1) & (kIndexSlots - 1);
+    x.table[i] = uint16_t(n);
+    x.covered = uint16_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+uint16_t SongStoreFindPath(std::string_view line, uint16_t* songs, uint16_t room) {
+  if (line.empty() || line.size() > 100 || !IndexUpTo()) return 0;
+  const PathIndex& x = gIndex;
+  if (x.table.empty()) return 0;
+  const uint32_t h = LineHash(line);
+  uint16_t found = 0;
+  for (uint32_t i = h & (kIndexSlots - 1); x.table[i] != 0 && found < room; i = (i + 1) & (kIndexSlots - 1)) {
+    const uint32_t k = uint32_t(x.table[i]) - 1;
+    if (x.hash[k] != h || x.length[k] != line.size()) continue;
+    if (std::memcmp(x.chars.data() + x.start[k], line.data(), line.size()) != 0) continue;
+    songs[found++] = x.table[i];
+  }
+  return found;
+}
+
 void SongStoreReloadLastPage() { SongStoreGetInfo(TotalSongs); }
 
 void SongStoreClear() {
+  SongStoreDropPathIndex();
   TotalSongs = 0;
   PagesStored = 0;
   PageFill = 0;
@@ -252,6 +359,7 @@ bool SongStoreReadPages(std::vector<uint8_t>& images, bool forPath) {
 }
 
 void SongStoreWritePages(const uint8_t* images, uint16_t pages) {
+  SongStoreDropPathIndex();
   uint8_t* page = SongPageBytes();
   for (uint16_t q = 0; q < pages; ++q) {
     std::memcpy(page, images + size_t(q) * kSongPageBytes, kSongPageBytes);
@@ -265,6 +373,7 @@ void SongStoreWritePages(const uint8_t* images, uint16_t pages) {
 }
 
 void SongStoreReset() {
+  SongStoreDropPathIndex();
   TotalSongs = 0;
   PageFill = 0;
   PagesStored = 0;

@@ -41,6 +41,12 @@ std::string SongStoreGetInfo(uint16_t n);
 std::string_view SongStoreInfoView(uint16_t n);
 // SongStoreGetPath the same way.
 std::string_view SongStorePathView(uint16_t n);
+// For loops over every song: brings the page of song n (1..TotalSongs)
+// into the buffer and gives the buffer's bytes (slot s of the page at
+// (s - 1) * kSongSlotBytes), valid until the next operation of the store;
+// nullptr, with the console line of SongStoreGetInfo, when the page cannot
+// be read.
+const uint8_t* SongStorePageOf(uint16_t n);
 // Characters 1-100 of song n; "" for 0 and for n beyond TotalSongs.
 std::string SongStoreGetPath(uint16_t n);
 // Replaces song n (1..TotalSongs) with the 200 characters of `record`.
@@ -58,6 +64,17 @@ bool SongStoreAppend(std::string_view record);
 // bytes beyond the committed records are not kept.
 uint8_t* SongStoreAppendArea(uint32_t& room);
 void SongStoreCommitArea(uint32_t records);
+// The songs whose path with every blank removed is `line` (the line form of
+// a playlist file), in song order: the first `room` of them go into
+// songs[0..], and the result is how many. Served from an index of the
+// songs' line forms, brought up to date here (a read of the pages not yet
+// indexed) and dropped when songs are cleared, replaced or sorted; it
+// costs the same for one song as for 14,800. Not to be called inside a run
+// of appends.
+uint16_t SongStoreFindPath(std::string_view line, uint16_t* songs, uint16_t room);
+// Frees the index of SongStoreFindPath (the next look-up builds it again).
+void SongStoreDropPathIndex();
+
 // Opens a run of appends: loads the page that holds the last song.
 void SongStoreReloadLastPage();
 // Forgets every song; extended memory is not touched.

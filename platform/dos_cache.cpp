@@ -11,7 +11,9 @@ namespace {
 
 constexpr size_t kListingCacheSize = 512;
 constexpr size_t kMaxFacts = 8192;
-constexpr size_t kFolderFds = 16;
+// Folders kept open: a playlist load goes through the folders of a whole
+// library (a tree of a hundred and more), each look relative to its folder.
+constexpr size_t kFolderFds = 128;
 // A folder's time moves on with the kernel's coarse clock (one tick, a few
 // milliseconds): a listing read within a tick of its folder's last change
 // may miss a second change in the same tick that left the time unchanged,
@@ -48,6 +50,7 @@ struct OpenFolder {
   uint64_t lastUse = 0;
 };
 std::array<OpenFolder, kFolderFds> gFolderFds;
+std::unordered_map<std::string, size_t> gFolderSlot;   // host path to its slot
 uint64_t gFolderUse = 0;
 
 void MakeIndex(Listing& l) {
@@ -56,14 +59,19 @@ void MakeIndex(Listing& l) {
   const size_t n = l.hostNames.size();
   l.byShort.reserve(n);
   l.byHost.reserve(n);
+  l.fcbNames.resize(n);
   for (size_t i = 0; i < n; ++i) {
+    DosNameToFcb(l.shortNames[i], l.fcbNames[i].data());
     l.byShort.emplace(l.shortNames[i], uint32_t(i));
     l.byHost.emplace(l.hostNames[i], uint32_t(i));
   }
 }
 
 void CloseSlot(OpenFolder& f) {
-  if (f.fd >= 0) HostFsClose(f.fd);
+  if (f.fd >= 0) {
+    HostFsClose(f.fd);
+    gFolderSlot.erase(f.host);
+  }
   f = OpenFolder();
 }
 
@@ -167,17 +175,18 @@ void ForgetListings() {
 uint32_t FolderReads() { return gCache.reads; }
 
 int FolderFd(const std::string& host, uint64_t device, uint64_t inode) {
-  OpenFolder* oldest = &gFolderFds[0];
-  for (OpenFolder& f : gFolderFds) {
-    if (f.fd >= 0 && f.host == host) {
-      if (f.device == device && f.inode == inode) {
-        f.lastUse = ++gFolderUse;
-        return f.fd;
-      }
-      CloseSlot(f);
+  const auto held = gFolderSlot.find(host);
+  if (held != gFolderSlot.end()) {
+    OpenFolder& f = gFolderFds[held->second];
+    if (f.device == device && f.inode == inode) {
+      f.lastUse = ++gFolderUse;
+      return f.fd;
     }
-    if (f.lastUse < oldest->lastUse) oldest = &f;
+    CloseSlot(f);
   }
+  OpenFolder* oldest = &gFolderFds[0];
+  for (OpenFolder& f : gFolderFds)
+    if (f.lastUse < oldest->lastUse) oldest = &f;
   const int fd = HostFsOpenFolder(host);
   if (fd < 0) return -1;
   HostFileInfo info;
@@ -188,6 +197,7 @@ int FolderFd(const std::string& host, uint64_t device, uint64_t inode) {
     return -1;
   }
   CloseSlot(*oldest);
+  gFolderSlot[host] = size_t(oldest - gFolderFds.data());
   oldest->fd = fd;
   oldest->host = host;
   oldest->device = device;

@@ -1,6 +1,7 @@
 // Find first / next over host folders: a search walks a folder's listing
 // and looks at each matching entry once, relative to the open folder.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos_internal.h"
 
@@ -22,6 +23,8 @@ struct Search {
   std::string parentHost;            // for ".."
   std::shared_ptr<const Listing> listing;
   int32_t next = 0;                  // -2 ".", -1 "..", then listing entries
+  int32_t first = 0;                 // the listing entries the pattern can match: first..end - 1
+  int32_t end = 0;
 };
 
 struct SearchTable {
@@ -58,6 +61,43 @@ int TakeSearchSlot() {
   return pick;
 }
 
+// The listing entries a pattern can match. A pattern without wildcards
+// matches one 8.3 name at most (names are unique in a folder): it is looked
+// up in the listing's index, so the search costs the same in a folder of
+// ten names and of fifteen thousand.
+void MatchRange(const Listing& l, const char pattern[11], int32_t& first, int32_t& end) {
+  first = 0;
+  end = int32_t(l.hostNames.size());
+  if (std::memchr(pattern, '?', 11) != nullptr) return;
+  std::string name(pattern, 8);
+  name.erase(name.find_last_not_of(' ') + 1);
+  std::string ext(pattern + 8, 3);
+  ext.erase(ext.find_last_not_of(' ') + 1);
+  if (!ext.empty()) name += "." + ext;
+  const auto it = l.byShort.find(name);
+  if (it == l.byShort.end()) {
+    end = 0;
+    return;
+  }
+  first = int32_t(it->second);
+  end = first + 1;
+}
+
+// DosFcbMatch on a name already in its 11-character form (kept in the
+// listing: a scan searches each folder once for every first character).
+bool FcbMatches(const char pattern[11], const char name[11]) {
+  for (int i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+// Whether the listing holds the one name of a pattern without wildcards.
+bool ListsName(const Listing& l, const char pattern[11]) {
+  int32_t first = 0, end = 0;
+  MatchRange(l, pattern, first, end);
+  return end > first;
+}
+
 bool Wanted(uint8_t entryAttr, uint8_t mask) {
   return (entryAttr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
 }
@@ -82,13 +122,14 @@ bool SearchStep(Search& s, DosSearchRec& rec) {
     return true;
   }
   const Listing& l = *s.listing;
+  if (s.next < s.first) s.next = s.first;
   // The folder's descriptor is asked for at each step: the program may have
   // looked into other folders in between.
   const int dirFd = FolderFd(s.folder.host, s.folder.device, s.folder.inode);
   if (dirFd < 0) return false;
-  while (size_t(s.next) < l.hostNames.size()) {
+  while (s.next < s.end) {
     const size_t i = size_t(s.next++);
-    if (!DosFcbMatch(s.pattern, l.shortNames[i])) continue;
+    if (!FcbMatches(s.pattern, l.fcbNames[i].data())) continue;
     // Names whose kind the listing told and that the pattern or the
     // attributes rule out need no look of their own.
     const HostEntryKind kind = l.kinds[i];
@@ -163,12 +204,22 @@ bool DosFindFirst(std::string_view pattern, uint8_t attr, DosSearchRec& rec) {
   FolderWay way;
   if (!ParseDosPath(folderText, drive, parts)) return Refuse(kDosPathNotFound);
   std::shared_ptr<const Listing> listing;
+  char fcb[11];
+  DosPatternToFcb(namePart, fcb);
+  const bool oneName = std::memchr(fcb, '?', sizeof fcb) == nullptr;
   // A folder replaced by another program since the way to it was walked is
   // walked again: the search lists the folder that is there now.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt > 0) ForgetFacts();
     if (!WalkFolders(drive, parts, parts.size(), way)) return Refuse(kDosPathNotFound);
-    listing = FolderListing(way.host, true);
+    // A search for one name may take the folder's facts of a moment ago
+    // when they list the name (the entry itself is looked at afresh); a
+    // name they do not list, and every search with wildcards, is looked
+    // for in a listing checked afresh, so a file another program has just
+    // made is seen.
+    bool fromCache = false;
+    listing = FolderListing(way.host, !oneName, &fromCache);
+    if (listing && oneName && fromCache && !ListsName(*listing, fcb)) listing = FolderListing(way.host, true);
     if (!listing) return Refuse(kDosPathNotFound);
     if (SameFolder(*listing, way)) break;
   }
@@ -182,8 +233,9 @@ bool DosFindFirst(std::string_view pattern, uint8_t attr, DosSearchRec& rec) {
   s.used = true;
   s.drive = drive;
   s.attr = attr;
-  DosPatternToFcb(namePart, s.pattern);
+  std::memcpy(s.pattern, fcb, sizeof fcb);
   s.listing = listing;
+  MatchRange(*listing, s.pattern, s.first, s.end);
   s.next = way.names.empty() ? 0 : -2;
   s.parentHost = way.host;
   if (!way.names.empty()) {

@@ -76,6 +76,7 @@ struct Listing {
   std::vector<std::string> hostNames;    // sorted by bytes
   std::vector<std::string> shortNames;   // same order
   std::vector<HostEntryKind> kinds;      // same order, as the listing told
+  std::vector<std::array<char, 11>> fcbNames;   // same order, the 8.3 names as searches compare them
   std::unordered_map<std::string, uint32_t> byShort;
   std::unordered_map<std::string, uint32_t> byHost;
 };

@@ -430,3 +430,33 @@ TEST(PadLettersRecord, EachKeyCutsAt5) {
 }
 
 }  // namespace
+
+TEST_F(SearchTest, TheSearchOverTheStoreFindsWhatTheTestOfEachSongFinds) {
+  // Fields of every shape around the digits: blanks, "_", apostrophes,
+  // lower case, characters on no key, short fields, missing dashes, a
+  // trailing dash, an untagged text, over more than one page.
+  const std::vector<std::string> pieces = {"ROCK",  "rock", "R_O CK", "R'OCK", "'R",    "R",   "",   " ",
+                                           "RO-",   "RÖCK", "R.OCK",  "7625",  "RO'",   "__",  "PQ", "S'"};
+  std::vector<std::string> infos;
+  for (size_t a = 0; a < pieces.size(); ++a)
+    for (size_t b = 0; b < pieces.size(); b += 3) {
+      infos.push_back(pieces[a] + "-" + pieces[b] + "-" + pieces[(a + b) % pieces.size()] + "-17");
+      infos.push_back(pieces[b] + "-" + pieces[a]);
+      infos.push_back(pieces[a] + pieces[b]);
+    }
+  infos.push_back("No ID3 Tag-C:\\MUSIC\\ROCK-ON.MP3");
+  infos.push_back(std::string(99, 'R'));
+  AddSongs(infos);
+  for (uint8_t kind : {kSearchArtist, kSearchTitle, kSearchAlbum})
+    for (const std::string digits : {"", "7", "76", "7625", "77", "0", "2", "76256", "7x", "7777"}) {
+      SongListEntry list[kSongListMax];
+      uint16_t count = 0;
+      SearchSongs(kind, digits, list, count);
+      std::vector<uint16_t> want;
+      for (uint16_t j = 1; j <= TotalSongs && want.size() < kSongListMax; ++j)
+        if (SearchSongPasses(kind, digits, SongStoreGetInfo(j))) want.push_back(j);
+      std::vector<uint16_t> got;
+      for (uint16_t i = 0; i < count; ++i) got.push_back(list[i].song);
+      EXPECT_EQ(got, want) << int(kind) << " " << digits;
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,3 +189,89 @@ TEST_F(SongStoreTest, AFailedPageReadIsOneLineAndAnEmptyResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// The songs whose line (path without blanks) is `line`, as a pass over
+// every song finds them.
+std::vector<uint16_t> FoundByPass(const std::string& line) {
+  std::vector<uint16_t> songs;
+  for (uint16_t n = 1; n <= TotalSongs; ++n) {
+    std::string path = SongStoreGetPath(n), packed;
+    for (char c : path)
+      if (c != ' ') packed += c;
+    if (packed == line) songs.push_back(n);
+  }
+  return songs;
+}
+
+std::vector<uint16_t> Found(const std::string& line, uint16_t room = 300) {
+  uint16_t songs[300];
+  return std::vector<uint16_t>(songs, songs + SongStoreFindPath(line, songs, room));
+}
+
+class SongStorePathIndexTest : public SongStoreTest {
+ protected:
+  void Append(const std::string& path) {
+    SongStoreReloadLastPage();
+    TotalSongs = uint16_t(TotalSongs + 1);
+    ASSERT_TRUE(SongStoreAppend(SongRecordMake(path, "A-B-C-1")));
+    SongStoreFlushPage();
+  }
+};
+
+}  // namespace
+
+TEST_F(SongStorePathIndexTest, FindsTheSongsOfALineInSongOrderAsAPassDoes) {
+  // Duplicates on several pages, paths with blanks inside, and case and
+  // 8.3 twins that must stay apart.
+  const std::vector<std::string> paths = {"C:\\A\\X.MP3", "C:\\A\\x.MP3", "C:\\A B\\X.MP3", "C:\\AB\\X.MP3",
+                                          "C:\\A\\X.MP", "C:\\A\\X.MP3"};
+  SongStoreReloadLastPage();
+  for (int n = 0; n < 450; ++n) {
+    TotalSongs = uint16_t(TotalSongs + 1);
+    ASSERT_TRUE(SongStoreAppend(SongRecordMake(n % 7 == 0 ? paths[size_t(n / 7) % paths.size()] : PathOf(n), "I")));
+  }
+  SongStoreFlushPage();
+  for (const std::string line : {"C:\\A\\X.MP3", "C:\\A\\x.MP3", "C:\\AB\\X.MP3", "C:\\A\\X.MP", "C:\\MUSIC\\SONG8.MP3",
+                                 "C:\\MUSIC\\SONG449.MP3", "C:\\MISSING.MP3", "c:\\a\\x.mp3"}) {
+    EXPECT_EQ(Found(line), FoundByPass(line)) << line;
+  }
+  EXPECT_GT(Found("C:\\AB\\X.MP3").size(), 10u);   // "C:\A B\X.MP3" packs to it too
+  // The room given is kept: the first songs in song order.
+  const std::vector<uint16_t> all = FoundByPass("C:\\A\\X.MP3");
+  EXPECT_EQ(Found("C:\\A\\X.MP3", 3), std::vector<uint16_t>(all.begin(), all.begin() + 3));
+  EXPECT_TRUE(Found("").empty());
+}
+
+TEST_F(SongStorePathIndexTest, FollowsAppendsReplacementsClearsAndSorts) {
+  AddSongs(1, 250);
+  EXPECT_EQ(Found(PathOf(240)), std::vector<uint16_t>{240});
+  // Songs appended after the index was made are found too.
+  Append("C:\\NEW.MP3");
+  EXPECT_EQ(Found("C:\\NEW.MP3"), std::vector<uint16_t>{251});
+  // A replaced song is found by its new path only.
+  SongStoreSetRecord(240, SongRecordMake("C:\\OTHER.MP3", "I"));
+  EXPECT_TRUE(Found(PathOf(240)).empty());
+  EXPECT_EQ(Found("C:\\OTHER.MP3"), std::vector<uint16_t>{240});
+  // Songs counted away and others appended in their place.
+  TotalSongs = 100;
+  PagesStored = 0;
+  PageFill = 100;
+  Append("C:\\LATE.MP3");
+  EXPECT_TRUE(Found(PathOf(200)).empty());
+  EXPECT_TRUE(Found("C:\\NEW.MP3").empty());
+  EXPECT_EQ(Found("C:\\LATE.MP3"), std::vector<uint16_t>{101});
+  EXPECT_EQ(Found(PathOf(100)), std::vector<uint16_t>{100});
+  // Records put in another order by a write of whole pages.
+  std::vector<uint8_t> images;
+  ASSERT_TRUE(SongStoreReadPages(images, true));
+  std::swap_ranges(images.begin() + 1, images.begin() + 201, images.begin() + 1 + kSongSlotBytes);
+  SongStoreWritePages(images.data(), 1);
+  EXPECT_EQ(Found(PathOf(1)), std::vector<uint16_t>{2});
+  EXPECT_EQ(Found(PathOf(2)), std::vector<uint16_t>{1});
+  SongStoreClear();
+  EXPECT_TRUE(Found(PathOf(1)).empty());
+  Append(PathOf(7));
+  EXPECT_EQ(Found(PathOf(7)), std::vector<uint16_t>{1});
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/machine_settings.h"
 #include "tests/support/temp_dir.h"
 
@@ -749,3 +750,26 @@ TEST_F(DosTest, EnvironmentComesFromTheHost) {
 }
 
 }  // namespace
+
+TEST_F(DosTest, ASearchForOneNameFindsWhatTheWildcardSearchMatchesToIt) {
+  c.MakeDir("F");
+  c.MakeDir("F/SUB");
+  for (const char* name : {"SONG.MP3", "song.mp2", "Song.Mp3", "a long name.mp3", "LONGFILE.MP3", "README",
+                           "X.Y", ".hidden", "LONGFILENAME.OGG"})
+    c.WriteFile(std::string("F/") + name, "x");
+  const Names all = Find("C:\\F\\*.*", 0x37);
+  ASSERT_GE(all.size(), 10u);
+  Names patterns = {"SONG.MP3", "song.mp3", "SONG.MP2", "LONGFILE.MP3", "LONGFILENAME.MP3", "README", "README.",
+                    "readme", "X.Y", "X", "SUB", ".", "..", "NOSUCH.MP3", "LONGFILE.OGG", "SONG.MP3X"};
+  for (const std::string& name : all) patterns.push_back(name);
+  for (const std::string& p : patterns) {
+    char fcb[11];
+    DosPatternToFcb(p, fcb);
+    for (uint8_t attr : {uint8_t(0), uint8_t(0x10), uint8_t(0x37)}) {
+      Names want;
+      for (const std::string& name : Find("C:\\F\\*.*", attr))
+        if (DosFcbMatch(fcb, name)) want.push_back(name);
+      EXPECT_EQ(Find("C:\\F\\" + p, attr), want) << p << " mask " << int(attr);
+    }
+  }
+}
