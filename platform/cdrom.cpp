@@ -2,6 +2,8 @@
 // and the device requests a DOS program sends them through interrupt 2Fh.
 #include "platform/cdrom.h"
 
+#include "platform/drive_table.h"
+
 #include <cstring>
 
 #include "platform/dos.h"
@@ -48,28 +50,15 @@ bool Installed() {
 // table; false at the first entry of a wrong form, which `bad` then holds.
 template <typename Each>
 bool ForEachEntry(const std::string& table, std::string& bad, Each each) {
-  size_t i = 0;
-  while (i < table.size()) {
-    size_t j = table.find(';', i);
-    if (j == std::string::npos) j = table.size();
-    const std::string entry = table.substr(i, j - i);
-    i = j + 1;
-    if (entry.empty()) continue;
-    const char letter = Upper(entry[0]);
-    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') {
-      bad = entry;
-      return false;
-    }
-    std::string source = entry.substr(2);
+  return ForEachDriveEntry(table, bad, [&](int drive, std::string source) {
     const bool real = source.rfind(kDevicePrefix, 0) == 0;
     if (real) source.erase(0, std::strlen(kDevicePrefix));
     if (source.empty()) {
-      bad = entry;
+      bad = std::string(1, char('A' + drive)) + "=" + kDevicePrefix;
       return false;
     }
-    if (!each(letter - 'A', source, real)) return false;
-  }
-  return true;
+    return each(drive, source, real);
+  });
 }
 
 // The letters VELK_DRIVES maps (the default C when it maps none).

@@ -3,6 +3,8 @@
 // line that names the setting and what it must be.
 #include "platform/machine_settings.h"
 
+#include "platform/drive_table.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -90,25 +92,14 @@ MachineSettingsRecord& MachineSettings() { return gSettings; }
 bool MachineSettingsCheckDrives(const std::string& table, char lastDrive, std::string& error) {
   bool seen[26] = {};
   int highest = 2;  // an empty table maps C to the current folder
-  size_t i = 0;
-  while (i < table.size()) {
-    size_t j = table.find(';', i);
-    if (j == std::string::npos) j = table.size();
-    const std::string entry = table.substr(i, j - i);
-    i = j + 1;
-    if (entry.empty()) continue;
-    const char letter = Upper(entry[0]);
-    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') {
-      error = "VELK_DRIVES must be LETTER=FOLDER entries joined by ';', such as C=/srv/jukebox;D=/media/music, "
-              "not '" + entry + "'";
-      return false;
-    }
-    if (seen[letter - 'A']) {
+  std::string bad;
+  const bool formed = ForEachDriveEntry(table, bad, [&](int drive, const std::string& folder) {
+    const char letter = char('A' + drive);
+    if (seen[drive]) {
       error = std::string("VELK_DRIVES names drive ") + letter + " twice";
       return false;
     }
-    seen[letter - 'A'] = true;
-    const std::string folder = entry.substr(2);
+    seen[drive] = true;
     HostFileInfo info;
     if (!HostFsStat(folder, info)) {
       error = std::string("VELK_DRIVES: the folder of drive ") + letter + ", " + folder + ", cannot be used: " + Reason();
@@ -118,6 +109,13 @@ bool MachineSettingsCheckDrives(const std::string& table, char lastDrive, std::s
       error = std::string("VELK_DRIVES: the folder of drive ") + letter + ", " + folder + ", is not a folder";
       return false;
     }
+    return true;
+  });
+  if (!formed) {
+    if (error.empty())
+      error = "VELK_DRIVES must be LETTER=FOLDER entries joined by ';', such as C=/srv/jukebox;D=/media/music, "
+              "not '" + bad + "'";
+    return false;
   }
   bool any = false;
   for (int k = 0; k < 26; ++k) {
