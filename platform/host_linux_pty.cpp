@@ -18,6 +18,7 @@
 
 #include "platform/exec_terminal.h"
 #include "platform/host.h"
+#include "platform/host_sys.h"
 
 namespace {
 
@@ -51,12 +52,12 @@ struct PtyRun {
   termios saved{};
   bool termChanged = false;
   ~PtyRun() {
-    if (termChanged) tcsetattr(0, TCSANOW, &saved);
+    if (termChanged) SysSetTerminalModes(0, saved);
     if (attrReady) posix_spawnattr_destroy(&attr);
     if (actionsReady) posix_spawn_file_actions_destroy(&actions);
-    if (pidfd >= 0) close(pidfd);
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
+    if (pidfd >= 0) SysClose(pidfd);
+    if (slave >= 0) SysClose(slave);
+    if (master >= 0) SysClose(master);
   }
 };
 
@@ -66,13 +67,12 @@ struct PtyRun {
 bool CopyOutput(int master, const HostPtyHooks& hooks) {
   char buf[4096];
   for (int reads = 0; reads < 16; ++reads) {
-    const ssize_t n = read(master, buf, sizeof buf);
+    const long n = SysReadSome(master, buf, sizeof buf);
     if (n > 0) {
       hooks.output(buf, size_t(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && errno == EAGAIN;
+    return n < 0 && SysLastErrno() == EAGAIN;
   }
   return true;
 }
@@ -81,15 +81,10 @@ bool CopyOutput(int master, const HostPtyHooks& hooks) {
 // its terminal's input is full).
 void CopyInput(int master) {
   char buf[256];
-  const ssize_t n = read(0, buf, sizeof buf);
+  const long n = SysReadSome(0, buf, sizeof buf);
   if (n <= 0) return;
-  ssize_t done = 0;
-  while (done < n) {
-    const ssize_t w = write(master, buf + done, size_t(n - done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    done += w;
-  }
+  // The program's terminal takes what it has room for; the rest is dropped.
+  SysWrite(master, buf, size_t(n));
 }
 
 }  // namespace
@@ -100,15 +95,13 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
   status = 0;
   noTerminal = true;
   PtyRun r;
-  r.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (r.master < 0 || grantpt(r.master) != 0 || unlockpt(r.master) != 0) return HostExecError::kNoProcess;
-  char slave[128];
-  if (ptsname_r(r.master, slave, sizeof slave) != 0) return HostExecError::kNoProcess;
+  std::string slave;
+  if (!SysOpenPty(r.master, slave)) return HostExecError::kNoProcess;
   winsize size{};
   size.ws_col = 80;
   size.ws_row = 25;
-  if (ioctl(r.master, TIOCSWINSZ, &size) != 0) return HostExecError::kNoProcess;
-  r.slave = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (!SysIoctl(r.master, TIOCSWINSZ, &size)) return HostExecError::kNoProcess;
+  r.slave = SysOpenAt(AT_FDCWD, slave.c_str(), O_RDWR | O_NOCTTY);
   if (r.slave < 0) return HostExecError::kNoProcess;
   noTerminal = false;
 
@@ -126,7 +119,7 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
   if (posix_spawnattr_setsigdefault(&r.attr, &defaults) != 0 || posix_spawnattr_setsigmask(&r.attr, &none) != 0 ||
       posix_spawnattr_setflags(&r.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) != 0)
     return HostExecError::kNoProcess;
-  if (posix_spawn_file_actions_addopen(&r.actions, 0, slave, O_RDWR, 0) != 0 ||
+  if (posix_spawn_file_actions_addopen(&r.actions, 0, slave.c_str(), O_RDWR, 0) != 0 ||
       posix_spawn_file_actions_adddup2(&r.actions, 0, 1) != 0 ||
       posix_spawn_file_actions_adddup2(&r.actions, 0, 2) != 0 ||
       posix_spawn_file_actions_addclosefrom_np(&r.actions, 3) != 0)
@@ -136,11 +129,11 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
 
   // Ctrl-C, Ctrl-\ and Ctrl-Z are bytes for the program's terminal now,
   // which turns them into its signals; this process keeps running.
-  const bool terminalIn = isatty(0) == 1;
-  if (terminalIn && tcgetattr(0, &r.saved) == 0) {
+  const bool terminalIn = SysIsTerminal(0);
+  if (terminalIn && SysTerminalModes(0, r.saved)) {
     termios t = r.saved;
     t.c_lflag &= tcflag_t(~ISIG);
-    r.termChanged = tcsetattr(0, TCSANOW, &t) == 0;
+    r.termChanged = SysSetTerminalModes(0, t);
   }
 
   std::vector<char*> argv = PointersOf(args);
@@ -148,7 +141,7 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), &r.actions, &r.attr, argv.data(), envp.data());
   if (rc != 0) return ErrorOf(rc);
-  r.pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  r.pidfd = SysPidfdOpen(pid);
 
   bool outputOpen = true;
   bool termSent = false;
@@ -158,21 +151,21 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
   uint64_t nextIdle = HostMonotonicUs() + hooks.idleEveryUs;
   for (;;) {
     if (outputOpen) outputOpen = CopyOutput(r.master, hooks);
-    const pid_t done = waitpid(pid, &raw, WNOHANG);
+    const pid_t done = SysWaitPid(pid, raw, WNOHANG);
     if (done == pid) {
       ended = true;
       break;
     }
-    if (done < 0 && errno != EINTR) break;
+    if (done < 0) break;
     // A signal that asks this process to end ends the program first.
     if (!termSent && HostSignalRecorded() != 0) {
-      kill(-pid, SIGTERM);
+      SysKill(-pid, SIGTERM);
       termSent = true;
       killAfterUs = HostMonotonicUs() + 2000000;
     }
     const uint64_t now = HostMonotonicUs();
     if (now >= killAfterUs) {
-      kill(-pid, SIGKILL);
+      SysKill(-pid, SIGKILL);
       killAfterUs = ~uint64_t(0);
     }
     if (now >= nextIdle) {

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 
 #include "platform/host_sys.h"
@@ -164,4 +166,32 @@ bool SysSetTerminalGroup(int fd, pid_t group) {
   const bool ok = tcsetpgrp(fd, group) == 0 || SysFailed("tcsetpgrp");
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return ok;
+}
+
+bool SysTerminalModes(int fd, struct termios& modes) {
+  ++gSysCalls;
+  return tcgetattr(fd, &modes) == 0 || SysFailed("tcgetattr");
+}
+
+bool SysSetTerminalModes(int fd, const struct termios& modes) {
+  ++gSysCalls;
+  for (;;) {
+    if (tcsetattr(fd, TCSANOW, &modes) == 0) return true;
+    if (errno != EINTR) return SysFailed("tcsetattr");
+  }
+}
+
+bool SysOpenPty(int& master, std::string& other) {
+  ++gSysCalls;
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (master < 0) return SysFailed("posix_openpt");
+  char name[128];
+  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    SysFailed("grantpt");
+    close(master);
+    master = -1;
+    return false;
+  }
+  other = name;
+  return true;
 }

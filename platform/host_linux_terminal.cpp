@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/host.h"
+#include "platform/host_sys.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr EscapeKey kEscapeKeys[] = {
 
 bool HostTerminalRaw(int fd) {
   termios t;
-  if (tcgetattr(fd, &t) != 0) return false;
+  if (!SysTerminalModes(fd, t)) return false;
   if (!gTermSaved) {
     gSavedTerm = t;
     gTermSaved = true;
@@ -43,16 +44,16 @@ bool HostTerminalRaw(int fd) {
   t.c_iflag &= tcflag_t(~(IXON | ICRNL | INLCR));
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSANOW, &t) == 0;
+  return SysSetTerminalModes(fd, t);
 }
 
 void HostTerminalRestore() {
-  if (gTermSaved) tcsetattr(0, TCSANOW, &gSavedTerm);
+  if (gTermSaved) SysSetTerminalModes(0, gSavedTerm);
 }
 
 bool HostTerminalSize(int fd, int& cols, int& rows) {
   winsize ws;
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
+  if (!SysIoctl(fd, TIOCGWINSZ, &ws) || ws.ws_col == 0) return false;
   cols = ws.ws_col;
   rows = ws.ws_row;
   return true;

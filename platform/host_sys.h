@@ -11,6 +11,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -123,6 +124,12 @@ bool SysIsTerminal(int fd);
 // (SIGTTOU blocked meanwhile, so a background group may take it back).
 pid_t SysTerminalGroup(int fd);
 bool SysSetTerminalGroup(int fd, pid_t group);
+// The terminal's modes (tcgetattr, tcsetattr with TCSANOW).
+bool SysTerminalModes(int fd, struct termios& modes);
+bool SysSetTerminalModes(int fd, const struct termios& modes);
+// A new pseudo-terminal: its master side (O_CLOEXEC, O_NONBLOCK) and the path
+// of its other side; false on failure.
+bool SysOpenPty(int& master, std::string& other);
 
 // ---- Time ----------------------------------------------------------------------------
 bool SysClockGetTime(int clock, int64_t& ns);
