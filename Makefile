@@ -22,7 +22,7 @@ build: deps
 # what make demo and tools/velk-run need, without the tests and benchmarks.
 programs: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target velk velkcmd velkplay velktsr demo_data
+	cmake --build $(BUILD) -j $(JOBS) --target velk velkcmd velkplay velktsr velkshow demo_data
 
 demo: programs
 	@sh tools/demo.sh $(BUILD)
