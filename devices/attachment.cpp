@@ -43,21 +43,6 @@ const Attachment kAttachNone = {
     .name = "none",
     .form = "none",
     .ports = kAttachParallel | kAttachSerial,
-    .single = false,
-    .parse = nullptr,
-    .checkSettings = nullptr,
-    .attach = nullptr,
-    .detach = nullptr,
-    .writeData = nullptr,
-    .writeControl = nullptr,
-    .readStatus = nullptr,
-    .readData = nullptr,
-    .serialWrite = nullptr,
-    .serialModemControl = nullptr,
-    .serialRead = nullptr,
-    .tick = nullptr,
-    .dumpGlass = nullptr,
-    .fillGlass = nullptr,
 };
 
 const Attachment* AttachmentAt(uint8_t index) { return index < kTableSize ? kTable[index] : nullptr; }

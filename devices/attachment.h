@@ -25,50 +25,51 @@ enum : uint8_t {
   kAttachSerial = 2,    // may hang on COM1-COM4
 };
 
+// A record names only the hooks its device has; the others stay null.
 struct Attachment {
   const char* name;   // as the setting names it
   const char* form;   // how a setting value for it is written, for messages
   uint8_t ports;      // kAttachParallel | kAttachSerial
-  bool single;        // at most one of it on the whole machine (one glass)
+  bool single = false;        // at most one of it on the whole machine (one glass)
 
   // Checks the text after "name:" ("" when there is no colon); false with
   // what was expected instead.
-  bool (*parse)(const std::string& arg, std::string& expected);
+  bool (*parse)(const std::string& arg, std::string& expected) = nullptr;
   // Machine settings of its own beyond the port value (VELK_LCD ...),
   // checked whatever hangs on the ports; false with a message.
-  bool (*checkSettings)(std::string& error);
+  bool (*checkSettings)(std::string& error) = nullptr;
 
   // Puts the device on port `port` (LPT or COM number from 1), whose
   // registers already hold their start values; false with a message.
-  bool (*attach)(uint8_t port, const std::string& arg, std::string& error);
-  void (*detach)(uint8_t port);
+  bool (*attach)(uint8_t port, const std::string& arg, std::string& error) = nullptr;
+  void (*detach)(uint8_t port) = nullptr;
 
   // Parallel port: the value just written to the data or control register.
-  void (*writeData)(uint8_t port, uint8_t value);
-  void (*writeControl)(uint8_t port, uint8_t value);
+  void (*writeData)(uint8_t port, uint8_t value) = nullptr;
+  void (*writeControl)(uint8_t port, uint8_t value) = nullptr;
   // Parallel port: the status register, and the data lines as read back.
-  uint8_t (*readStatus)(uint8_t port, uint8_t latched);
-  uint8_t (*readData)(uint8_t port, uint8_t latched);
+  uint8_t (*readStatus)(uint8_t port, uint8_t latched) = nullptr;
+  uint8_t (*readData)(uint8_t port, uint8_t latched) = nullptr;
 
   // Serial port: a byte the UART put on the line, the modem-control lines
   // as it drives them now (bit 0 DTR, bit 1 RTS), and a byte the device puts
   // on the line towards the UART, if one is due now.
-  void (*serialWrite)(uint8_t port, uint8_t byte);
-  void (*serialModemControl)(uint8_t port, uint8_t lines);
-  bool (*serialRead)(uint8_t port, uint8_t& byte);
+  void (*serialWrite)(uint8_t port, uint8_t byte) = nullptr;
+  void (*serialModemControl)(uint8_t port, uint8_t lines) = nullptr;
+  bool (*serialRead)(uint8_t port, uint8_t& byte) = nullptr;
 
   // Time has moved on to `nowUs` (the platform clock).
-  void (*tick)(uint8_t port, uint64_t nowUs);
+  void (*tick)(uint8_t port, uint64_t nowUs) = nullptr;
 
   // What its glass shows, one line each ended by LF: as its bytes
   // (display.txt) and through the device's own character set as UTF-8
   // (display.utf8.txt). False when it shows nothing now.
-  bool (*dumpGlass)(std::string& bytes, std::string& utf8);
+  bool (*dumpGlass)(std::string& bytes, std::string& utf8) = nullptr;
 
   // What its glass shows now (`nowMs` on the platform clock, for the blink
   // of the cursor), for the live view on a terminal. False when it shows
   // nothing.
-  bool (*fillGlass)(GlassRecord& glass, uint64_t nowMs);
+  bool (*fillGlass)(GlassRecord& glass, uint64_t nowMs) = nullptr;
 };
 
 // The table. Index 0 is "none"; a port's attachment is kept in the machine
