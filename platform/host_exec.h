@@ -25,3 +25,6 @@ bool HostIsExecutable(const std::string& path);
 // The first folder of the host PATH holding an executable `name` ("" = none);
 // only absolute PATH entries count.
 std::string HostFindOnPath(const std::string& name);
+// An argument or environment vector for exec: pointers into `texts`, ended
+// by a null pointer; valid while `texts` lives.
+std::vector<char*> HostArgPointers(const std::vector<std::string>& texts);

@@ -36,14 +36,6 @@ HostExecError ErrorOfErrno(int e) {
   }
 }
 
-std::vector<char*> PointersOf(const std::vector<std::string>& texts) {
-  std::vector<char*> p;
-  p.reserve(texts.size() + 1);
-  for (const std::string& t : texts) p.push_back(const_cast<char*>(t.c_str()));
-  p.push_back(nullptr);
-  return p;
-}
-
 // While the program runs, Ctrl-C and Ctrl-\ belong to it, as with system():
 // this process ignores them and puts its own handlers back afterwards.
 struct KeepSignalsAway {
@@ -179,8 +171,8 @@ HostExecError HostExecWait(const std::string& path, const std::vector<std::strin
   if (!folder.empty() && posix_spawn_file_actions_addchdir_np(&s.actions, folder.c_str()) != 0)
     return HostExecError::kNoProcess;
 
-  std::vector<char*> argv = PointersOf(args);
-  std::vector<char*> envp = PointersOf(environment);
+  std::vector<char*> argv = HostArgPointers(args);
+  std::vector<char*> envp = HostArgPointers(environment);
   KeepSignalsAway quiet;
   IgnoreStopKey noStop;
   pid_t pid = -1;
@@ -238,4 +230,12 @@ std::string HostFindOnPath(const std::string& name) {
     if (HostIsExecutable(folder + "/" + name)) return folder;
   }
   return {};
+}
+
+std::vector<char*> HostArgPointers(const std::vector<std::string>& texts) {
+  std::vector<char*> p;
+  p.reserve(texts.size() + 1);
+  for (const std::string& t : texts) p.push_back(const_cast<char*>(t.c_str()));
+  p.push_back(nullptr);
+  return p;
 }

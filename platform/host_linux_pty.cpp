@@ -18,17 +18,10 @@
 
 #include "platform/exec_terminal.h"
 #include "platform/host.h"
+#include "platform/host_exec.h"
 #include "platform/host_sys.h"
 
 namespace {
-
-std::vector<char*> PointersOf(const std::vector<std::string>& texts) {
-  std::vector<char*> p;
-  p.reserve(texts.size() + 1);
-  for (const std::string& t : texts) p.push_back(const_cast<char*>(t.c_str()));
-  p.push_back(nullptr);
-  return p;
-}
 
 HostExecError ErrorOf(int e) {
   switch (e) {
@@ -136,8 +129,8 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
     r.termChanged = SysSetTerminalModes(0, t);
   }
 
-  std::vector<char*> argv = PointersOf(args);
-  std::vector<char*> envp = PointersOf(environment);
+  std::vector<char*> argv = HostArgPointers(args);
+  std::vector<char*> envp = HostArgPointers(environment);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), &r.actions, &r.attr, argv.data(), envp.data());
   if (rc != 0) return ErrorOf(rc);
