@@ -140,7 +140,7 @@ uint8_t Pass() {
 }
 
 void EndPass() {
-  Delay(Settings.ScrollDelay > 0 ? uint32_t(Settings.ScrollDelay) : 0);
+  KeyPause(Settings.ScrollDelay > 0 ? uint32_t(Settings.ScrollDelay) : 0);
   LcdDrawStatusPanel();
 }
 

@@ -10,6 +10,8 @@
 
 #include "config/settings.h"
 #include "config/short_string.h"
+#include "platform/clock.h"
+#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 
@@ -43,6 +45,16 @@ uint8_t KeyRead() {
     gPendingScan = uint8_t(key >> 8);
   }
   return character;
+}
+
+void KeyPause(uint32_t ms) {
+  if (ms > 0) {
+    Delay(ms);
+    return;
+  }
+  // The loops check for a key just before their pause; a key that comes
+  // meanwhile ends the sleep.
+  PlatformWaitUntil(ClockNowUs() + kBiosTickUs);
 }
 
 // The key script is the setting StartupCommand itself, used up from its

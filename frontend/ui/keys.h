@@ -7,6 +7,9 @@
 
 bool KeyWaiting();
 uint8_t KeyRead();
+// A pause of `ms`; a pause of 0 still sleeps until a key comes or the next
+// timer tick, so that a loop with no pause set does not poll without rest.
+void KeyPause(uint32_t ms);
 bool ScriptEmpty();
 uint8_t ScriptPeek();
 void ScriptAdvance();

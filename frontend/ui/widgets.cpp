@@ -68,7 +68,7 @@ void TextBox(const std::string& message, uint8_t line, bool help) {
     LcdWriteLine(1, text.substr(0, LcdLength));
     if (!text.empty()) std::rotate(text.begin(), text.begin() + 1, text.end());
     if (KeyWaiting()) key = KeyRead();
-    Delay(2 * Ms(Settings.ScrollDelay));
+    KeyPause(2 * Ms(Settings.ScrollDelay));
   } while (key != Settings.EnterChar);
 }
 

@@ -1,8 +1,9 @@
 // The idle check: the built velk on a pseudo-terminal, on the real clock,
-// left 10 s each at a menu, at the phone-pad prompt ("Artist:") and in the
-// text entry of a file name. A jukebox sits in these for hours: each time
+// left 10 s each at a menu, at the phone-pad prompt ("Artist:"), in a
+// scrolling message box with no scroll pause set, and in the text entry of a
+// file name. A jukebox sits in these for hours: each time
 // velk may use at most 1% of a core (its user and system time, from
-// /proc/<pid>/stat). Takes about 40 s; CTest label "idle".
+// /proc/<pid>/stat). Takes about 55 s; CTest label "idle".
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -25,7 +26,8 @@ constexpr char kMenu[] =
     "[Start Menu]\r\n"
     "Disp1=Artist\r\nData1=30\r\n"
     "Disp2=Save\r\nData2=24\r\n"
-    "Disp3=Quit\r\nData3=Quit\r\n";
+    "Disp3=Browse\r\nData3=21\r\n"
+    "Disp4=Quit\r\nData4=Quit\r\n";
 constexpr char kConfig[] = "[Player Settings]\r\nPlayer=C:\\REC\r\nPlaylistDir=C:\\LISTS\\\r\n";
 // Help boxes off, so that the save goes straight to the file name.
 constexpr char kState[] = "1.49b2\r\nNo Name\r\n0\r\n0\r\n0\r\n";
@@ -142,7 +144,7 @@ class IdleCheck : public ::testing::Test {
   size_t from_ = 0;
 };
 
-TEST_F(IdleCheck, VelkSleepsAtAMenuThePhonePadPromptAndTheTextEntry) {
+TEST_F(IdleCheck, VelkSleepsAtAMenuThePhonePadPromptAMessageBoxAndTheTextEntry) {
   StartVelk();
   ASSERT_TRUE(WaitFor("Save")) << "no start menu: " << Tail();
   const double menu = IdleShare();
@@ -155,6 +157,13 @@ TEST_F(IdleCheck, VelkSleepsAtAMenuThePhonePadPromptAndTheTextEntry) {
 
   Type("\r");    // no letters: nothing found, back at the menu
   ASSERT_TRUE(WaitFor("Loading")) << Tail();
+  Pump(3000);
+  Type("22\r");  // Browse with no songs: a message box that scrolls
+  ASSERT_TRUE(WaitFor("[OK]")) << "no message box: " << Tail();
+  const double box = IdleShare();
+  EXPECT_LE(box, kMostCpuShare) << "in a message box";
+  Type("\r");     // OK: back at the start menu, on its first entry
+  ASSERT_TRUE(WaitFor("Artist")) << Tail();
   Pump(3000);
   Type("2\r");   // Save: the text entry of the file name, after 2 s
   ASSERT_TRUE(WaitFor("Filename")) << "no file name entry: " << Tail();
@@ -170,7 +179,8 @@ TEST_F(IdleCheck, VelkSleepsAtAMenuThePhonePadPromptAndTheTextEntry) {
   ended_ = true;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
   EXPECT_TRUE(dir.Exists("velk.ini"));
-  std::printf("idle CPU share: menu %.4f, phone pad %.4f, text entry %.4f\n", menu, pad, entry);
+  std::printf("idle CPU share: menu %.4f, phone pad %.4f, message box %.4f, text entry %.4f\n", menu, pad, box,
+              entry);
 }
 
 }  // namespace
