@@ -27,3 +27,10 @@ long HostLcddRead(char* buf, size_t n, std::string& error);
 // Bytes the stream took (0: full now); -1 when it failed, with the reason.
 long HostLcddSend(const char* data, size_t n, std::string& error);
 void HostLcddClose();
+
+// On a shared machine one program at a time mirrors its display: the one
+// holding the lock file `path` (taken without waiting; kept until
+// HostLcddReleaseTurn or the program's end). False while another holds it;
+// true also when the file cannot be made at all (then nothing is shared).
+bool HostLcddTakeTurn(const std::string& path);
+void HostLcddReleaseTurn();

@@ -2,8 +2,10 @@
 // TCP socket inside an epoll set, so that one readable descriptor stands for
 // every event of the stream (bytes in, the end, room for more, the connect
 // done), all through the wrapped system calls.
-#include <sys/epoll.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <string>
@@ -20,6 +22,7 @@ bool gWantWrite = false;
 std::vector<SysAddress> gAddresses;
 size_t gNext = 0;  // the next address to try
 std::string gReason;  // why the last address failed
+int gTurn = -1;       // the lock file while this program mirrors a shared machine
 
 void CloseSocket() {
   if (gSocket >= 0) {
@@ -146,4 +149,21 @@ void HostLcddClose() {
   gWantWrite = false;
   gAddresses.clear();
   gNext = 0;
+}
+
+bool HostLcddTakeTurn(const std::string& path) {
+  if (gTurn >= 0) return true;
+  const int fd = SysOpenNoFollow(path, O_RDWR | O_CREAT, 0600);
+  if (fd < 0) return true;
+  if (!SysFlock(fd, LOCK_EX | LOCK_NB)) {
+    SysClose(fd);
+    return false;
+  }
+  gTurn = fd;
+  return true;
+}
+
+void HostLcddReleaseTurn() {
+  if (gTurn >= 0) SysClose(gTurn);
+  gTurn = -1;
 }

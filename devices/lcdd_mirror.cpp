@@ -25,6 +25,7 @@ struct LcddMirrorRecord {
   LcddState state = LcddState::kOff;
   std::string host;
   uint16_t port = 0;
+  std::string turnFile;    // "" = this program's own machine
   uint64_t retryAtUs = 0;
   bool reported = false;   // a console line told that LCDd is away
   bool busy = false;       // inside the source's work (console lines take interrupt points)
@@ -157,6 +158,12 @@ bool TakeInput() {
 }
 
 void Connect() {
+  if (!gMirror.turnFile.empty() && !HostLcddTakeTurn(gMirror.turnFile)) {
+    // Another program of the shared machine mirrors it.
+    gMirror.state = LcddState::kWaiting;
+    gMirror.retryAtUs = ClockNowUs() + kLcddRetryUs;
+    return;
+  }
   std::string error;
   if (!HostLcddConnect(gMirror.host, gMirror.port, error)) return Away(error);
   gMirror.state = LcddState::kConnecting;
@@ -249,10 +256,11 @@ constexpr char kLatin1[97] =
 
 }  // namespace
 
-void LcddMirrorStart(const std::string& host, uint16_t port) {
+void LcddMirrorStart(const std::string& host, uint16_t port, const std::string& turnFile) {
   LcddMirrorStop();
   gMirror.host = host;
   gMirror.port = port;
+  gMirror.turnFile = turnFile;
   InterruptSourceAdd(&kMirrorSource);
   gMirror.busy = true;
   Connect();
@@ -262,6 +270,7 @@ void LcddMirrorStart(const std::string& host, uint16_t port) {
 
 void LcddMirrorStop() {
   HostLcddClose();
+  HostLcddReleaseTurn();
   gMirror = LcddMirrorRecord{};
 }
 

@@ -19,8 +19,12 @@
 #include <cstdint>
 #include <string>
 
-// Starts mirroring to LCDd at `host`:`port`.
-void LcddMirrorStart(const std::string& host, uint16_t port);
+// Starts mirroring to LCDd at `host`:`port`. With `turnFile` (beside a
+// shared machine file) only one program of the machine mirrors at a time:
+// the others stand by silently and take over, at their next try, once it
+// ends. velk waits while an outside program runs, so the resident velktsr,
+// which stays live, is the one to mirror while it is there.
+void LcddMirrorStart(const std::string& host, uint16_t port, const std::string& turnFile = "");
 // Stops it and closes the connection (tests; a program's end closes it too).
 void LcddMirrorStop();
 // Whether the screen is up on LCDd now.

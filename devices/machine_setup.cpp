@@ -113,7 +113,7 @@ bool MachineStartFromRecord(std::string& error) {
 
 void MachineMirrorDisplay() {
   const MachineSettingsRecord& s = MachineSettings();
-  if (s.lcddPort != 0) LcddMirrorStart(s.lcddHost, s.lcddPort);
+  if (s.lcddPort != 0) LcddMirrorStart(s.lcddHost, s.lcddPort, s.machineFile.empty() ? "" : s.machineFile + ".lcdd");
 }
 
 void MachineStart() {

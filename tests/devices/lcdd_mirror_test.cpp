@@ -2,10 +2,13 @@
 // own on a local port: the greeting and the screen set up, one string widget
 // per line, only changed lines set again, text escaped and turned into
 // ASCII, a smaller LCDd display, and an LCDd that is not there, closes or
-// answers wrongly (one console line, tried again after a few seconds).
+// answers wrongly (one console line, tried again after a few seconds); on a
+// shared machine one program at a time.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -257,6 +260,27 @@ TEST_F(LcddMirrorTest, AServerThatIsNotLcddIsLeftWithOneLine) {
   UntilAway();
   EXPECT_FALSE(LcddMirrorShowing());
   EXPECT_EQ(Count(Screen(), "(it answered hello with 'SSH-2.0-OpenSSH_9.2', not as LCDd does)"), 1u) << Screen();
+}
+
+TEST_F(LcddMirrorTest, OnASharedMachineOnlyOneProgramMirrorsAndTheNextTakesOver) {
+  const std::string turn = pc.HostPath("machine.lcdd");
+  // Another program of the machine mirrors it.
+  const int other = open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  LcddMirrorStart("127.0.0.1", lcdd.Port(), turn);
+  EXPECT_FALSE(lcdd.Accept(50));
+  PlatformWaitUntil(ClockNowUs() + kLcddRetryUs);
+  EXPECT_FALSE(lcdd.Accept(50));
+  // It ends: this one takes over at its next try, without a word.
+  close(other);
+  PlatformWaitUntil(ClockNowUs() + kLcddRetryUs);
+  ASSERT_TRUE(lcdd.Accept(5000));
+  EXPECT_EQ(lcdd.Lines(1), std::vector<std::string>{"hello"});
+  EXPECT_EQ(Screen().find("LCDd"), std::string::npos) << Screen();
+  // Now this one holds the turn.
+  const int next = open(turn.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_NE(flock(next, LOCK_EX | LOCK_NB), 0);
+  close(next);
 }
 
 TEST(LcddProtocol, QuotesEscapeBracesAndBackslashes) {
