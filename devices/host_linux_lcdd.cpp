@@ -20,6 +20,7 @@ int gSocket = -1;
 int gWatch = -1;
 bool gWantWrite = false;
 std::vector<SysAddress> gAddresses;
+std::string gResolved;  // the host and port gAddresses are of
 size_t gNext = 0;  // the next address to try
 std::string gReason;  // why the last address failed
 int gTurn = -1;       // the lock file while this program mirrors a shared machine
@@ -62,9 +63,16 @@ int TryNext(std::string& error) {
 
 bool HostLcddConnect(const std::string& host, uint16_t port, std::string& error) {
   HostLcddClose();
-  if (!SysResolveTcp(host.c_str(), std::to_string(port).c_str(), gAddresses)) {
-    error = "the host " + host + " is not known";
-    return false;
+  // The name is looked up once: a look-up may wait on a slow name server,
+  // and the next tries (every few seconds) must not stall the jukebox.
+  const std::string service = host + " " + std::to_string(port);
+  if (service != gResolved) {
+    gResolved.clear();
+    if (!SysResolveTcp(host.c_str(), std::to_string(port).c_str(), gAddresses)) {
+      error = "the host " + host + " is not known";
+      return false;
+    }
+    gResolved = service;
   }
   gNext = 0;
   gWatch = SysEpollCreate();
@@ -147,7 +155,6 @@ void HostLcddClose() {
   if (gWatch >= 0) SysClose(gWatch);
   gWatch = -1;
   gWantWrite = false;
-  gAddresses.clear();
   gNext = 0;
 }
 
