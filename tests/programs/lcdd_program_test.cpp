@@ -119,19 +119,20 @@ bool Spawn(Child& child, const std::vector<std::string>& argv, const std::string
   return rc == 0;
 }
 
-// The frames LCDd's text driver printed: the rows between the "|" marks.
+// The whole frames LCDd's text driver printed: the rows between the "|"
+// marks, each frame closed by its lower border (a frame still being
+// printed is left for the next look).
 std::vector<std::vector<std::string>> Frames(const std::string& output) {
   std::vector<std::vector<std::string>> frames;
-  bool inFrame = false;
+  std::vector<std::string> rows;
   size_t start = 0;
   for (size_t nl; (nl = output.find('\n', start)) != std::string::npos; start = nl + 1) {
     const std::string line = output.substr(start, nl - start);
     if (line.size() >= 2 && line.front() == '|' && line.back() == '|') {
-      if (!inFrame) frames.emplace_back();
-      frames.back().push_back(line.substr(1, line.size() - 2));
-      inFrame = true;
+      rows.push_back(line.substr(1, line.size() - 2));
     } else {
-      inFrame = false;
+      if (!rows.empty() && line.rfind("+-", 0) == 0) frames.push_back(rows);
+      rows.clear();
     }
   }
   return frames;
