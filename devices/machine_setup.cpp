@@ -7,6 +7,7 @@
 #include "devices/cmos_rtc.h"
 #include "devices/device_area.h"
 #include "devices/glass_view.h"
+#include "devices/lcdd_mirror.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -108,6 +109,11 @@ bool MachineStartFromRecord(std::string& error) {
   ScreenViewSetPanel(MachineGlassPanel, MachineGlassMark);
   ScreenViewStart();
   return true;
+}
+
+void MachineMirrorDisplay() {
+  const MachineSettingsRecord& s = MachineSettings();
+  if (s.lcddPort != 0) LcddMirrorStart(s.lcddHost, s.lcddPort, s.machineFile.empty() ? "" : s.machineFile + ".lcdd");
 }
 
 void MachineStart() {

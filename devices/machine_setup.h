@@ -18,6 +18,10 @@ void MachineStart();
 // not be attached.
 bool MachineStartFromRecord(std::string& error);
 
+// For the programs that own the display (velk, velktsr): mirrors its glass
+// to LCDd when VELK_LCDD names one. Run after MachineStart.
+void MachineMirrorDisplay();
+
 // Writes display.txt and screen.txt (the bytes as they are) and beside them
 // display.utf8.txt (through the display's own character set) and
 // screen.utf8.txt (code page 437) into `dir`; false when one could not be

@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
   MachineStart();
+  MachineMirrorDisplay();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   PlatformExit(VelkRun(args));

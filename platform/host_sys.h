@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -130,6 +131,35 @@ bool SysSetTerminalModes(int fd, const struct termios& modes);
 // A new pseudo-terminal: its master side (O_CLOEXEC, O_NONBLOCK) and the path
 // of its other side; false on failure.
 bool SysOpenPty(int& master, std::string& other);
+
+// ---- Sockets ---------------------------------------------------------------------------
+// The addresses of a TCP service (getaddrinfo), in the order to try them;
+// false when the name is not known (the last error is getaddrinfo's).
+struct SysAddress {
+  sockaddr_storage addr{};
+  socklen_t length = 0;
+  int family = 0;
+};
+bool SysResolveTcp(const char* host, const char* port, std::vector<SysAddress>& out);
+// socket(2) with SOCK_CLOEXEC and SOCK_NONBLOCK added; -1 on failure.
+int SysSocket(int domain, int type);
+// connect(2) of a non-blocking socket: 1 connected, 0 under way (the socket
+// turns writable when it is done), -1 failed.
+int SysConnect(int fd, const SysAddress& address);
+// The socket's pending error (SO_ERROR): 0 none, else its errno value
+// (also remembered as the last error of "connect"); -1 when unreadable.
+int SysSocketError(int fd);
+// send(2) without blocking and without SIGPIPE: the bytes taken (0 when the
+// socket is full now), -1 failed.
+long SysSend(int fd, const void* buf, size_t n);
+// recv(2) without blocking: the bytes read, 0 at the end of the stream, -1
+// failed (SysLastErrno() EAGAIN: nothing waiting now).
+long SysRecv(int fd, void* buf, size_t n);
+// epoll_create1 with EPOLL_CLOEXEC; -1 on failure. Its descriptor is
+// readable while a watched one has one of its events.
+int SysEpollCreate();
+// epoll_ctl: `op` EPOLL_CTL_ADD, _MOD or _DEL for `fd` with `events`.
+bool SysEpollControl(int epfd, int op, int fd, uint32_t events);
 
 // ---- Time ----------------------------------------------------------------------------
 bool SysClockGetTime(int clock, int64_t& ns);

@@ -54,6 +54,22 @@ bool ParseUnsigned(const std::string& text, uint32_t& value) {
   return true;
 }
 
+// "HOST:PORT" ("[::1]:13666" for an IPv6 address); "" is no host at all.
+bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
+  host.clear();
+  port = 0;
+  if (text.empty()) return true;
+  const size_t colon = text.rfind(':');
+  uint32_t p = 0;
+  if (colon == std::string::npos || !ParseUnsigned(text.substr(colon + 1), p) || p == 0 || p > 65535) return false;
+  std::string h = text.substr(0, colon);
+  if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (h.empty() || h.find_first_of(" \t[]") != std::string::npos) return false;
+  host = h;
+  port = uint16_t(p);
+  return true;
+}
+
 char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
 // Why the last host file call failed, for a message.
@@ -267,6 +283,10 @@ bool MachineSettingsLoad(std::string& error) {
   s.lcdWiring = Env("VELK_LCD_PINS");
   s.dumpDir = Env("VELK_DUMP");
   if (!s.dumpDir.empty() && !MachineSettingsMakeDumpFolder(s.dumpDir, error)) return false;
+  if (!ParseHostPort(Env("VELK_LCDD"), s.lcddHost, s.lcddPort)) {
+    error = "VELK_LCDD must be HOST:PORT of LCDd, such as localhost:13666, not '" + Env("VELK_LCDD") + "'";
+    return false;
+  }
   std::string xms = Env("VELK_XMS");
   if (xms == "0") {
     s.xmsDriver = false;

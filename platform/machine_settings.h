@@ -32,6 +32,8 @@ struct MachineSettingsRecord {
   std::string lcdGeometry;   // VELK_LCD: "4x20"; "" = from velklcd.cfg
   std::string lcdWiring;     // VELK_LCD_PINS: "RS,RW,E,E2[,4]"; "" = from velklcd.cfg
   std::string dumpDir;       // VELK_DUMP: write the dumps here at exit
+  std::string lcddHost;      // VELK_LCDD=HOST:PORT: mirror the display to LCDd there
+  uint16_t lcddPort = 0;     //   (0 = no mirror)
   bool terminalOut = false;  // stdout is a terminal: show the text screen live
   bool terminalIn = false;   // stdin is a terminal and no VELK_KEYS: raw key input
   bool xmsDriver = true;     // VELK_XMS=0 leaves the XMS driver out

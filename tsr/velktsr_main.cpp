@@ -5,5 +5,6 @@
 
 int main() {
   MachineStart();
+  MachineMirrorDisplay();
   TsrInstall();
 }

@@ -57,6 +57,41 @@ TEST_F(MachineSettingsTest, TheKeyMapIsPcOrMenu) {
   EXPECT_EQ(MachineSettings().keymap, kKeymapPc);
 }
 
+// VELK_LCDD: the host and port of LCDd, an IPv6 address in brackets; a
+// value of another form stops the program with the setting named.
+TEST_F(MachineSettingsTest, TheLcddSettingIsHostAndPort) {
+  ASSERT_TRUE(Load()) << error;
+  EXPECT_EQ(MachineSettings().lcddPort, 0);
+  struct Case {
+    const char* value;
+    const char* host;  // nullptr: refused
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"localhost:13666", "localhost", 13666}, {"127.0.0.1:1", "127.0.0.1", 1},
+      {"[::1]:65535", "::1", 65535},           {"lcd.example:13666", "lcd.example", 13666},
+      {"localhost", nullptr, 0},               {":13666", nullptr, 0},
+      {"localhost:0", nullptr, 0},             {"localhost:65536", nullptr, 0},
+      {"localhost:13666x", nullptr, 0},        {"local host:13666", nullptr, 0},
+      {"[]:13666", nullptr, 0},                {"localhost:", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Set("VELK_LCDD", c.value);
+    error.clear();
+    const bool ok = Load();
+    if (c.host == nullptr) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error, std::string("VELK_LCDD must be HOST:PORT of LCDd, such as localhost:13666, not '") +
+                           c.value + "'");
+    } else {
+      ASSERT_TRUE(ok) << error;
+      EXPECT_EQ(MachineSettings().lcddHost, c.host);
+      EXPECT_EQ(MachineSettings().lcddPort, c.port);
+    }
+  }
+}
+
 TEST_F(MachineSettingsTest, ValuesAtTheEdgesAreKept) {
   Set("VELK_TIME", "23:59:59");
   Set("VELK_XMS_KB", "65535");
