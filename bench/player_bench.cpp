@@ -23,6 +23,7 @@ extern "C" {
 #include <vector>
 
 #include "bench/bench_pc.h"
+#include "platform/machine_settings.h"
 #include "player/vp_player.h"
 
 namespace {
@@ -61,7 +62,7 @@ class CpuReporter : public FigureReporter {
 
 void BM_Player(benchmark::State& state) {
   const BenchFile& f = kFiles[state.range(0)];
-  setenv("VELK_AUDIO", "null", 1);
+  MachineSettings().audio = "null";
   const char* args[] = {"velkplay", "/X", f.dos};
   for (auto _ : state) {
     VpParseArgs(3, args);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "devices/attachment.h"
+#include "devices/device_area.h"
 #include "devices/hd44780.h"
 #include "devices/hd44780_rom.h"
 #include "platform/ini_scan.h"
@@ -83,8 +84,19 @@ bool CheckSettings(std::string& error) {
   return true;
 }
 
+// What this program last wrote to the data and control registers of each
+// port: the levels it drives the panel with.
+uint8_t gData[3], gControl[3];
+
 bool Attach(uint8_t lpt, const std::string&, std::string& error) {
   const MachineSettingsRecord& s = MachineSettings();
+  if (lpt < 1 || lpt > 3) {
+    error = "hd44780 hangs on LPT1-LPT3 only";
+    return false;
+  }
+  // This program starts from what the port's registers hold now.
+  gData[lpt - 1] = Devices().lpt[lpt - 1].data;
+  gControl[lpt - 1] = Devices().lpt[lpt - 1].control;
   // Another program of a shared machine has the display going already: it
   // keeps what it shows.
   if (!s.machineFile.empty() && Hd44780Present()) return true;
@@ -97,7 +109,17 @@ bool Attach(uint8_t lpt, const std::string&, std::string& error) {
   return true;
 }
 
-void Sample(uint8_t lpt, uint8_t) { Hd44780SamplePins(lpt); }
+void SampleData(uint8_t lpt, uint8_t value) {
+  if (lpt < 1 || lpt > 3) return;
+  gData[lpt - 1] = value;
+  Hd44780SamplePins(lpt, value, gControl[lpt - 1]);
+}
+
+void SampleControl(uint8_t lpt, uint8_t value) {
+  if (lpt < 1 || lpt > 3) return;
+  gControl[lpt - 1] = value;
+  Hd44780SamplePins(lpt, gData[lpt - 1], value);
+}
 
 bool DumpGlass(std::string& bytes, std::string& utf8) {
   if (!Hd44780Present()) return false;
@@ -121,8 +143,8 @@ const Attachment kAttachHd44780 = {
     .parse = Parse,
     .checkSettings = CheckSettings,
     .attach = Attach,
-    .writeData = Sample,
-    .writeControl = Sample,
+    .writeData = SampleData,
+    .writeControl = SampleControl,
     .dumpGlass = DumpGlass,
     .fillGlass = Hd44780Glass,
 };

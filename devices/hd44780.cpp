@@ -30,6 +30,7 @@
 #include "devices/device_area.h"
 #include "devices/glass_view.h"
 #include "devices/parallel_port.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -147,14 +148,27 @@ void WriteCycle(Hd44780Regs& c, bool rs, uint8_t bus) {
   else Instruction(c, bus);
 }
 
-bool Pin(const Hd44780Panel& p, uint8_t pin) { return pin != 0 && ParallelPinLevel(p.lpt, pin); }
+// The registers one program drives the panel's pins with: a program's bus
+// cycle is made of its own writes, whatever another program of the machine
+// left in the port's registers between them.
+struct Drive {
+  uint8_t data;
+  uint8_t control;
+};
 
-uint8_t Bus(const Hd44780Panel& p) {
+bool Pin(uint8_t pin, Drive d) { return pin != 0 && ParallelPinLevelOf(d.data, d.control, pin); }
+
+uint8_t Bus(const Hd44780Panel& p, Drive d) {
   uint8_t bus = 0;
   for (uint8_t bit = 0; bit < 8; ++bit)
-    if (ParallelPinLevel(p.lpt, uint8_t(2 + bit))) bus |= uint8_t(1 << bit);
+    if (ParallelPinLevelOf(d.data, d.control, uint8_t(2 + bit))) bus |= uint8_t(1 << bit);
   return p.fourBit ? uint8_t(bus | 0x0F) : bus;
 }
+
+// How long a program may hold the panel between two of its writes inside a
+// bus cycle before another program takes it anyway (it stopped or died
+// there): far more than a driver ever needs between two writes.
+constexpr uint64_t kPanelHoldMostUs = 200000;
 
 // Where glass line `line` (1-based) comes from: controller, DDRAM row (0 or
 // 1) and the row position of its first column.
@@ -198,11 +212,13 @@ void Hd44780Attach(uint8_t lpt, const Hd44780Config& config) {
   PowerOn(p.ctrl[1]);
   // Whatever the port drives now is where the panel starts: powering up is
   // no edge on E.
-  p.ctrl[0].lastE = Pin(p, p.pinE);
-  p.ctrl[1].lastE = TwoControllers(p) && Pin(p, p.pinE2);
-  p.heldBus = Bus(p);
-  p.heldRs = Pin(p, p.pinRs);
-  p.heldRw = Pin(p, p.pinRw);
+  const ParallelPortRegs& r = Devices().lpt[lpt - 1];
+  const Drive d{r.data, r.control};
+  p.ctrl[0].lastE = Pin(p.pinE, d);
+  p.ctrl[1].lastE = TwoControllers(p) && Pin(p.pinE2, d);
+  p.heldBus = Bus(p, d);
+  p.heldRs = Pin(p.pinRs, d);
+  p.heldRw = Pin(p.pinRw, d);
 }
 
 bool Hd44780Present() { return Panel().present != 0; }
@@ -220,18 +236,46 @@ const Hd44780Config Hd44780Wiring() {
   return c;
 }
 
-void Hd44780SamplePins(uint8_t lpt) {
+void Hd44780SamplePins(uint8_t lpt, uint8_t data, uint8_t control) {
   Hd44780Panel& p = Panel();
   if (!p.present || p.lpt != lpt) return;
-  bool e[2] = {Pin(p, p.pinE), TwoControllers(p) && Pin(p, p.pinE2)};
+  MachineShared& m = Machine().shared;
+  const uint32_t me = MachineProgramId();
+  // The panel's state is shared by the programs of the machine: one write
+  // and its sample at a time, and no write of another program inside this
+  // program's bus cycle. A program never waits for itself, so a handler of
+  // its own that writes inside its main flow's cycle cannot hang it.
+  HostGuardEnter(m.panelLock);
+  uint64_t now = HostMonotonicUs();
+  while (m.panelOwner != 0 && m.panelOwner != me && now - m.panelOwnerSinceUs < kPanelHoldMostUs) {
+    HostConditionWait(m.panelFree, m.panelLock, m.panelOwnerSinceUs + kPanelHoldMostUs);
+    now = HostMonotonicUs();
+  }
+  const Drive d{data, control};
+  bool e[2] = {Pin(p.pinE, d), TwoControllers(p) && Pin(p.pinE2, d)};
+  bool ended = false;
   for (int n = 0; n < 2; ++n) {
     Hd44780Regs& c = p.ctrl[n];
-    if (c.lastE && !e[n] && !p.heldRw) WriteCycle(c, p.heldRs, p.heldBus);
+    if (c.lastE && !e[n] && !p.heldRw) {
+      WriteCycle(c, p.heldRs, p.heldBus);
+      ended = true;
+    }
     c.lastE = e[n];
   }
-  p.heldBus = Bus(p);
-  p.heldRs = Pin(p, p.pinRs);
-  p.heldRw = Pin(p, p.pinRw);
+  p.heldBus = Bus(p, d);
+  p.heldRs = Pin(p.pinRs, d);
+  p.heldRw = Pin(p.pinRw, d);
+  // The panel is free again once a cycle has ended with E low and no half
+  // byte of a 4-bit transfer waiting; any other write starts or continues
+  // this program's cycle.
+  if (ended && !e[0] && !e[1] && !p.ctrl[0].nibblePending && !p.ctrl[1].nibblePending) {
+    m.panelOwner = 0;
+    HostConditionWakeAll(m.panelFree);
+  } else {
+    m.panelOwner = me;
+    m.panelOwnerSinceUs = now;
+  }
+  HostGuardLeave(m.panelLock);
 }
 
 std::string Hd44780LineText(uint8_t line) {

@@ -34,8 +34,12 @@ void Hd44780Attach(uint8_t lpt, const Hd44780Config& config);
 bool Hd44780Present();
 const Hd44780Config Hd44780Wiring();
 
-// Called by the parallel port after each write to one of its registers.
-void Hd44780SamplePins(uint8_t lpt);
+// Called by the parallel port after each write to one of its registers, with
+// the data and control registers as this program last wrote them. While one
+// program of a shared machine is inside a bus cycle (from its first write
+// until a cycle has ended with E low and no half byte waiting), another
+// program's sample waits for the cycle's end, at most a moment.
+void Hd44780SamplePins(uint8_t lpt, uint8_t data, uint8_t control);
 
 // What the user sees. Line 1..lines, `length` bytes as the glass shows them
 // (blanks when that controller's display is off or its row is not driven).

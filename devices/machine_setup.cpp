@@ -93,7 +93,7 @@ bool MachineStartFromRecord(std::string& error) {
   if (!AttachmentCheckSettings(error)) return false;
   if (s.machineFile.empty()) {
     MachineOpenPrivate();
-  } else if (!MachineOpenShared(s.machineFile, error)) {
+  } else if (!MachineOpenShared(s.machineFile, error, s.machineFileOwnOnly)) {
     return false;
   }
   ClockStart();

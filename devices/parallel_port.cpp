@@ -123,12 +123,16 @@ bool ParallelClaimed(uint8_t n) { return n >= 1 && n <= 3 && gClaimed[n - 1]; }
 bool ParallelPinLevel(uint8_t n, uint8_t pin) {
   if (n < 1 || n > 3) return false;
   const ParallelPortRegs& r = Regs(uint8_t(n - 1));
-  if (pin >= 2 && pin <= 9) return (r.data >> (pin - 2)) & 1;
+  return ParallelPinLevelOf(r.data, r.control, pin);
+}
+
+bool ParallelPinLevelOf(uint8_t data, uint8_t control, uint8_t pin) {
+  if (pin >= 2 && pin <= 9) return (data >> (pin - 2)) & 1;
   switch (pin) {
-    case 1: return !(r.control & 0x01);
-    case 14: return !(r.control & 0x02);
-    case 16: return (r.control & 0x04) != 0;
-    case 17: return !(r.control & 0x08);
+    case 1: return !(control & 0x01);
+    case 14: return !(control & 0x02);
+    case 16: return (control & 0x04) != 0;
+    case 17: return !(control & 0x08);
     default: return false;  // status inputs and ground
   }
 }

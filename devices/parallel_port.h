@@ -30,3 +30,5 @@ bool ParallelClaimed(uint8_t n);
 // The level (true = high) of connector pin 1..25 as the registers of LPT `n`
 // drive it now. Ground pins and inputs read low.
 bool ParallelPinLevel(uint8_t n, uint8_t pin);
+// The same for a data and a control register holding `data` and `control`.
+bool ParallelPinLevelOf(uint8_t data, uint8_t control, uint8_t pin);

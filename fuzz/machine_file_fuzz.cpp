@@ -69,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // as a program of the machine that holds it is waited for, so every input
   // with a set lock word would only wait.
   std::memset(block.data() + offsetof(MachineBlock, hostLock), 0, sizeof(MachineBlock::hostLock));
+  std::memset(block.data() + offsetof(MachineBlock, shared.panelLock), 0, sizeof(MachineShared::panelLock));
+  std::memset(block.data() + offsetof(MachineBlock, shared.panelFree), 0, sizeof(MachineShared::panelFree));
   WriteHost(gFile, block.data(), block.size());
 
   MachineSettingsRecord s;

@@ -19,8 +19,10 @@ void HostWaitEvents(const int* fds, int count, uint64_t timeoutUs, bool* ready);
 
 // ---- Memory -----------------------------------------------------------------------
 // Maps `size` bytes of the file `path` shared between processes, creating it
-// when missing; `created` tells whether the caller must lay it out.
-void* HostMapShared(const std::string& path, size_t size, bool& created, std::string& error);
+// (mode 0600) when missing; `created` tells whether the caller must lay it
+// out. With `ownOnly` a file another user owns, or whose mode lets anybody
+// else in, is refused.
+void* HostMapShared(const std::string& path, size_t size, bool ownOnly, bool& created, std::string& error);
 void* HostMapPrivate(size_t size);
 void HostUnmap(void* p, size_t size);
 // Holds the file lock of a shared machine file while its block is laid out.
@@ -31,6 +33,20 @@ void HostMapLock(const std::string& path, bool lock);
 void HostGuardInit(void* area, bool shared);
 void HostGuardEnter(void* area);
 void HostGuardLeave(void* area);
+// A condition beside such a guard (at most 64 bytes): the waiter holds the
+// guard, which is let go while it sleeps until woken or the host's monotonic
+// clock reaches `untilUs`, and held again when it returns.
+void HostConditionInit(void* area, bool shared);
+void HostConditionWait(void* area, void* guard, uint64_t untilUs);
+void HostConditionWakeAll(void* area);
+
+// The folder of this user's machine files: $XDG_RUNTIME_DIR, else
+// /tmp/velk-UID (made mode 0700 when missing with `make`). False with the
+// reason when it is not a folder of this user's that nobody else may enter.
+bool HostMachineFolder(bool make, std::string& folder, std::string& error);
+// Whether a file that is there belongs to this user alone (owner, and no
+// access for group or others); true when there is none.
+bool HostFileIsOwnOnly(const std::string& path, std::string& error);
 
 // ---- Environment and process --------------------------------------------------------
 bool HostGetEnv(const char* name, std::string& value);

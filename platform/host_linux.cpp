@@ -1,5 +1,6 @@
-// Linux back end of the small PC: time and the host wait, memory maps, the
-// cross-process guard, the environment, standard streams and plain files.
+// Linux back end of the small PC: time and the host wait, memory maps and
+// the folder of the user's machine files, the cross-process guard and its
+// condition, the environment, standard streams and plain files.
 // The terminal is in host_linux_terminal.cpp, signals in
 // host_linux_signals.cpp.
 #include "platform/host.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -64,7 +66,30 @@ void HostWaitEvents(const int* fds, int count, uint64_t timeoutUs, bool* ready) 
   for (int i = 0; i < count; ++i) ready[i] = (pfd[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-void* HostMapShared(const std::string& path, size_t size, bool& created, std::string& error) {
+namespace {
+
+uid_t ThisUser() {
+  uid_t user = 0;
+  gid_t group = 0;
+  std::vector<gid_t> groups;
+  if (!SysIdentity(user, group, groups)) Fatal("getgroups");
+  return user;
+}
+
+// Why a file or folder is not this user's alone, "" when it is.
+std::string NotOwnOnly(const struct stat& st) {
+  if (st.st_uid != ThisUser()) return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return std::string("its mode ") + mode + " lets other users in";
+  }
+  return "";
+}
+
+}  // namespace
+
+void* HostMapShared(const std::string& path, size_t size, bool ownOnly, bool& created, std::string& error) {
   // Never through a link, never a pipe or a device in the file's place.
   int fd = SysOpenNoFollow(path, O_RDWR | O_CREAT, 0600);
   if (fd < 0) {
@@ -74,6 +99,14 @@ void* HostMapShared(const std::string& path, size_t size, bool& created, std::st
   struct stat st;
   if (!SysFstat(fd, st)) {
     error = "cannot inspect machine file " + path + ": " + SysLastErrorText();
+    SysClose(fd);
+    return nullptr;
+  }
+  // Checked on the opened file itself, so a file swapped in after a check
+  // by name is caught too.
+  const std::string foreign = ownOnly ? NotOwnOnly(st) : "";
+  if (!foreign.empty()) {
+    error = "machine file " + path + " refused: " + foreign;
     SysClose(fd);
     return nullptr;
   }
@@ -153,6 +186,69 @@ void HostGuardLeave(void* area) {
     errno = rc;
     Fatal("pthread_mutex_unlock");
   }
+}
+
+void HostConditionInit(void* area, bool shared) {
+  static_assert(sizeof(pthread_cond_t) <= 64);
+  pthread_condattr_t attr;
+  if (pthread_condattr_init(&attr) != 0) Fatal("pthread_condattr_init");
+  if (shared && pthread_condattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) != 0)
+    Fatal("pthread_condattr_setpshared");
+  if (pthread_condattr_setclock(&attr, CLOCK_MONOTONIC) != 0) Fatal("pthread_condattr_setclock");
+  if (pthread_cond_init(static_cast<pthread_cond_t*>(area), &attr) != 0) Fatal("pthread_cond_init");
+  pthread_condattr_destroy(&attr);
+}
+
+void HostConditionWait(void* area, void* guard, uint64_t untilUs) {
+  timespec until;
+  until.tv_sec = time_t(untilUs / 1000000);
+  until.tv_nsec = long(untilUs % 1000000) * 1000;
+  auto* m = static_cast<pthread_mutex_t*>(guard);
+  int rc = pthread_cond_timedwait(static_cast<pthread_cond_t*>(area), m, &until);
+  if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(m);
+  if (rc != 0 && rc != ETIMEDOUT && rc != EINTR) {
+    errno = rc;
+    Fatal("pthread_cond_timedwait");
+  }
+}
+
+void HostConditionWakeAll(void* area) {
+  const int rc = pthread_cond_broadcast(static_cast<pthread_cond_t*>(area));
+  if (rc != 0) {
+    errno = rc;
+    Fatal("pthread_cond_broadcast");
+  }
+}
+
+bool HostMachineFolder(bool make, std::string& folder, std::string& error) {
+  std::string runtime;
+  const bool xdg = HostGetEnv("XDG_RUNTIME_DIR", runtime) && !runtime.empty();
+  folder = xdg ? runtime : "/tmp/velk-" + std::to_string(ThisUser());
+  if (!xdg && make && !SysMkdirAt(AT_FDCWD, folder.c_str(), 0700) && SysLastErrno() != EEXIST) {
+    error = "the folder " + folder + " for this user's machine files cannot be made: " + SysLastErrorText();
+    return false;
+  }
+  struct stat st;
+  if (!SysFstatAt(AT_FDCWD, folder.c_str(), st, AT_SYMLINK_NOFOLLOW)) {
+    error = "the folder " + folder + " for this user's machine files cannot be used: " + SysLastErrorText();
+    return false;
+  }
+  std::string why = S_ISDIR(st.st_mode) ? NotOwnOnly(st) : "it is not a folder";
+  if (!why.empty()) {
+    error = "the folder " + folder + (xdg ? " (XDG_RUNTIME_DIR)" : "") + " for this user's machine files is refused: " +
+            why;
+    return false;
+  }
+  return true;
+}
+
+bool HostFileIsOwnOnly(const std::string& path, std::string& error) {
+  struct stat st;
+  if (!SysFstatAt(AT_FDCWD, path.c_str(), st, AT_SYMLINK_NOFOLLOW)) return true;
+  const std::string why = NotOwnOnly(st);
+  if (why.empty()) return true;
+  error = why;
+  return false;
 }
 
 bool HostGetEnv(const char* name, std::string& value) {

@@ -1,6 +1,7 @@
 // The keyboard hardware: port 60h, vector 09h and the BIOS handler there,
 // and where its keystrokes come from (a key script, a stream, the terminal,
 // which is an interrupt source of the machine).
+#include <atomic>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -50,7 +51,16 @@ uint64_t gLastHostPoll = 0;
 constexpr uint64_t kEscWaitUs = 50000;   // a lone ESC is the Esc key after this
 constexpr uint64_t kHostPollUs = 5000;   // looks at the terminal between waits
 
+// What port 60h reads in this program, and whether vector 09h is running
+// for a scan code another program of the machine made.
+uint8_t gPort60 = 0;
+bool gFromRing = false;
+// This program's read index in the machine's ring of scan codes.
+uint32_t gRingNext = 0;
+
 void BiosKeyboardInterrupt() {
+  // A scan code of another program: its keystroke is in the buffer already.
+  if (gFromRing) return;
   // What the BIOS does with a key from the controller: store it, or beep
   // and drop it when the buffer is full.
   gHwStored = BiosStoreKey(gHwScan, gHwChar);
@@ -167,6 +177,36 @@ int TerminalFd() { return gSource == Source::Terminal && TerminalRoom() ? 0 : -1
 constexpr InterruptSource kTerminalSource = {"keyboard", TerminalPending, TerminalDeliver, TerminalDeadline,
                                              TerminalFd, false};
 
+// ---- The other programs' scan codes as an interrupt source ------------------------------
+
+// Only a program that hooked vector 09h has a handler to run for them; one
+// that did not keeps its index at the end of the ring.
+bool RingHooked() { return GetIntVec(0x09) != BiosKeyboardInterrupt && GetIntVec(0x09) != nullptr; }
+
+uint32_t RingWritten() {
+  return std::atomic_ref<uint32_t>(Machine().shared.keyRingNext).load(std::memory_order_acquire);
+}
+
+bool RingPending(bool) {
+  if (!RingHooked()) {
+    gRingNext = RingWritten();
+    return false;
+  }
+  return RingWritten() != gRingNext;
+}
+
+void RingDeliver() {
+  uint8_t scan = 0;
+  while (RingHooked() && KeyRingTake(Machine().shared, MachineProgramId(), gRingNext, scan)) {
+    gPort60 = scan;
+    gFromRing = true;
+    if (InterruptHandler h = GetIntVec(0x09)) h();
+    gFromRing = false;
+  }
+}
+
+constexpr InterruptSource kRingSource = {"keyboard ring", RingPending, RingDeliver, nullptr, nullptr, true};
+
 }  // namespace
 
 uint16_t KeystrokeOfByte(uint8_t byte) {
@@ -205,12 +245,46 @@ uint16_t KeystrokeOfByte(uint8_t byte) {
   return uint16_t((uint16_t(scan) << 8) | ch);
 }
 
-uint8_t KeyboardDataPort() { return Machine().port60; }
+uint8_t KeyboardDataPort() { return gPort60; }
+
+void KeyRingPut(MachineShared& ring, uint32_t writer, uint8_t scan) {
+  const uint32_t n = std::atomic_ref<uint32_t>(ring.keyRingNext).fetch_add(1, std::memory_order_acq_rel);
+  const uint64_t entry = (uint64_t(n + 1) << 32) | (uint64_t(writer & 0xFFFFFF) << 8) | scan;
+  std::atomic_ref<uint64_t>(ring.keyRing[n % kKeyRingSize]).store(entry, std::memory_order_release);
+}
+
+bool KeyRingTake(MachineShared& ring, uint32_t reader, uint32_t& next, uint8_t& scan) {
+  for (;;) {
+    const uint32_t written = std::atomic_ref<uint32_t>(ring.keyRingNext).load(std::memory_order_acquire);
+    // Fallen more than the ring behind: the codes before the oldest are gone.
+    if (written - next > kKeyRingSize) next = written - kKeyRingSize;
+    if (next == written) return false;
+    const uint64_t entry = std::atomic_ref<uint64_t>(ring.keyRing[next % kKeyRingSize]).load(std::memory_order_acquire);
+    const uint32_t number = uint32_t(entry >> 32);
+    if (number != next + 1) {
+      // Overwritten by a writer that came round: the next look skips on.
+      if (int32_t(number - (next + 1)) > 0) continue;
+      // Counted by its writer and not stored yet: taken at the next look.
+      return false;
+    }
+    ++next;
+    if (((entry >> 8) & 0xFFFFFF) == (reader & 0xFFFFFF)) continue;
+    scan = uint8_t(entry);
+    return true;
+  }
+}
+
+uint32_t KeyRingStart(MachineShared& ring) {
+  return std::atomic_ref<uint32_t>(ring.keyRingNext).load(std::memory_order_acquire);
+}
 
 bool KeyboardHardwareKey(uint8_t scan, uint8_t character) {
   MachineBlock& m = Machine();
   m.port60 = scan;
   m.keySerial++;
+  gPort60 = scan;
+  // The other programs of the machine see it through their own vector 09h.
+  KeyRingPut(m.shared, MachineProgramId(), scan);
   gHwScan = scan;
   gHwChar = character;
   gHwStored = false;
@@ -281,6 +355,9 @@ void KeyboardReset() {
   gTermQueueHead = gTermQueueCount = 0;
   gTermEscSince = 0;
   gLastHostPoll = 0;
+  gPort60 = 0;
+  gFromRing = false;
+  gRingNext = KeyRingStart(Machine().shared);
 }
 
 void KeyboardSetMenuKeys(uint8_t up, uint8_t down, uint8_t enter, uint8_t exit) {
@@ -294,6 +371,8 @@ void KeyboardStart() {
   const MachineSettingsRecord& s = MachineSettings();
   SetIntVec(0x09, BiosKeyboardInterrupt);
   InterruptSourceAdd(&kTerminalSource);
+  InterruptSourceAdd(&kRingSource);
+  gRingNext = KeyRingStart(Machine().shared);
   if (!s.keysFile.empty()) {
     std::string data;
     if (!HostReadWholeFile(s.keysFile, data)) data.clear();

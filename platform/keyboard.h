@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+struct MachineShared;
+
 constexpr int kKeysExhaustedExit = 3;
 
 // Set-1 scan codes of the keys the programs name.
@@ -62,8 +64,25 @@ uint8_t BiosShiftFlags();
 bool BiosStoreKey(uint8_t scan, uint8_t character);
 
 // ---- The keyboard hardware ----------------------------------------------------------
-// Port 60h: the scan code of the last keystroke the hardware made.
+// Port 60h: the scan code of the last keystroke the hardware made, or, while
+// vector 09h runs for a scan code of another program of the machine, that one.
 uint8_t KeyboardDataPort();
+
+// ---- Scan codes across the programs of one machine ----------------------------------
+// The program that reads the terminal (velk, the player while it runs) puts
+// each scan code its keyboard hardware makes into the ring of the shared
+// block. Every other program of the machine that hooked vector 09h takes
+// them in order with a read index of its own and runs its handler on each,
+// with port 60h reading that code; the keystroke itself stays where the
+// maker's BIOS put it (the BIOS handler at the end of the chain stores
+// nothing for them). A reader that fell more than the ring behind goes on
+// from the oldest code kept.
+void KeyRingPut(MachineShared& ring, uint32_t writer, uint8_t scan);
+// The next scan code for `reader`, whose read index is `next` (moved on),
+// leaving out the reader's own; false when none waits.
+bool KeyRingTake(MachineShared& ring, uint32_t reader, uint32_t& next, uint8_t& scan);
+// A new reader's index: after every code already there.
+uint32_t KeyRingStart(MachineShared& ring);
 
 // The character and scan code a key byte of a script gives (US layout):
 // '\n' and '\r' are Enter, 27 is Esc, 8 and 127 Backspace.
@@ -111,5 +130,6 @@ void KeyboardSetMenuKeys(uint8_t up, uint8_t down, uint8_t enter, uint8_t exit);
 // Lays out an empty keyboard buffer in the BIOS data area.
 void KeyboardReset();
 // Picks the key source from the machine settings (terminal, file, stdin)
-// and registers the terminal as an interrupt source.
+// and registers the terminal and the ring of the other programs' scan codes
+// as interrupt sources.
 void KeyboardStart();

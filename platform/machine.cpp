@@ -2,6 +2,7 @@
 // as after power-on, and checked before a shared one is used.
 #include "platform/machine.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/host.h"
@@ -11,6 +12,7 @@ namespace {
 
 MachineBlock* gBlock = nullptr;
 MachineBlock* gPrivateBlock = nullptr;
+uint32_t gProgramId = 1;
 
 constexpr int kMaxBlockChecks = 8;
 MachineBlockCheck gBlockChecks[kMaxBlockChecks];
@@ -27,6 +29,21 @@ void LayOutBiosData(MachineBlock& m) {
   m.bda[kBdaVideoRows] = 24;
   m.magic = kMachineMagic;
   m.version = kMachineVersion;
+}
+
+// The guards of the shared area live in the block: laid out with it.
+void LayOutShared(MachineBlock& m, bool shared) {
+  HostGuardInit(m.hostLock, shared);
+  HostGuardInit(m.shared.panelLock, shared);
+  HostConditionInit(m.shared.panelFree, shared);
+}
+
+// A number no other program of the machine has now: 24 bits (the width the
+// key ring keeps), never 0.
+uint32_t TakeProgramId(MachineBlock& m) {
+  uint32_t id = 0;
+  while (id == 0) id = (std::atomic_ref<uint32_t>(m.shared.programSerial).fetch_add(1) + 1) & 0xFFFFFF;
+  return id;
 }
 
 void ResetProgramState() {
@@ -104,16 +121,19 @@ bool MachineBlockValid(const MachineBlock& block, std::string& why) {
 void MachineOpenPrivate() {
   if (!gPrivateBlock) gPrivateBlock = static_cast<MachineBlock*>(HostMapPrivate(sizeof(MachineBlock)));
   std::memset(gPrivateBlock, 0, sizeof(MachineBlock));
-  HostGuardInit(gPrivateBlock->hostLock, false);
+  LayOutShared(*gPrivateBlock, false);
   LayOutBiosData(*gPrivateBlock);
   gBlock = gPrivateBlock;
+  gProgramId = TakeProgramId(*gPrivateBlock);
   ResetProgramState();
   KeyboardReset();
 }
 
-bool MachineOpenShared(const std::string& path, std::string& error) {
+uint32_t MachineProgramId() { return gProgramId; }
+
+bool MachineOpenShared(const std::string& path, std::string& error, bool ownOnly) {
   bool created = false;
-  void* p = HostMapShared(path, sizeof(MachineBlock), created, error);
+  void* p = HostMapShared(path, sizeof(MachineBlock), ownOnly, created, error);
   if (!p) return false;
   auto* m = static_cast<MachineBlock*>(p);
   HostMapLock(path, true);
@@ -129,10 +149,11 @@ bool MachineOpenShared(const std::string& path, std::string& error) {
   }
   if (fresh) {
     std::memset(m, 0, sizeof(MachineBlock));
-    HostGuardInit(m->hostLock, true);
+    LayOutShared(*m, true);
     LayOutBiosData(*m);
   }
   gBlock = m;
+  gProgramId = TakeProgramId(*m);
   ResetProgramState();
   if (fresh) KeyboardReset();
   HostMapLock(path, false);

@@ -7,9 +7,11 @@
 // rather than to one program: the BIOS data area (0040:0000, 256 bytes) and
 // the colour text screen (B800:0000, 80 columns by up to 50 rows). They live
 // in the MachineBlock together with the state of the emulated devices. That
-// block is private memory in tests and single runs, or a file mapped by every
-// program of one jukebox (machine setting VELK_MACHINE), so that velk, the
-// player and velktsr see one keyboard buffer, one screen and one display.
+// block is a file mapped by every program of one jukebox (by default one per
+// drive C folder in the user's runtime folder; machine setting VELK_MACHINE
+// names another), so that velk, the player and velktsr see one keyboard
+// buffer, one screen and one display; or private memory (tests,
+// VELK_MACHINE=private).
 // Everything else (the interrupt vector table, conventional memory) belongs
 // to the program, as it did when each program had the PC to itself.
 #pragma once
@@ -56,6 +58,24 @@ constexpr uint16_t kConvEndSeg = 0xA000;
 
 // ---- The shared block ------------------------------------------------------
 
+// What the programs of one machine share among themselves: who each one is,
+// the scan codes the keyboard hardware made (so that every program that
+// hooked vector 09h sees them), and the emulated panel's bus lock.
+constexpr uint32_t kKeyRingSize = 32;
+struct MachineShared {
+  uint32_t programSerial;        // counts the programs that opened the machine
+  uint32_t keyRingNext;          // scan codes ever put into the ring
+  // Each entry: bits 63-32 its number in the ring plus one (0 = never
+  // written), bits 31-8 the program that made it, bits 7-0 the scan code.
+  uint64_t keyRing[kKeyRingSize];
+  uint8_t panelLock[64];         // host guard of the panel's state
+  uint8_t panelFree[64];         // host condition: the panel's bus cycle ended
+  uint32_t panelOwner;           // the program inside a bus cycle, 0 = none
+  uint32_t pad;
+  uint64_t panelOwnerSinceUs;    // host time of that program's last write
+};
+static_assert(sizeof(MachineShared) == 8 + 8 * kKeyRingSize + 128 + 16);
+
 struct MachineBlock {
   uint32_t magic;
   uint32_t version;
@@ -69,6 +89,7 @@ struct MachineBlock {
   // The emulated devices keep their registers here (devices/device_area.h
   // lays it out), so that every program of the machine drives the same ones.
   alignas(8) uint8_t devices[16384];
+  MachineShared shared;
 };
 
 // The layout is the shared file's format: every program of a machine must
@@ -77,10 +98,11 @@ static_assert(offsetof(MachineBlock, bda) == 72);
 static_assert(offsetof(MachineBlock, text) == 328);
 static_assert(offsetof(MachineBlock, port60) == 8328);
 static_assert(offsetof(MachineBlock, devices) == 8344);
-static_assert(sizeof(MachineBlock) == 24728);
+static_assert(offsetof(MachineBlock, shared) == 24728);
+static_assert(sizeof(MachineBlock) == 24728 + sizeof(MachineShared));
 
 constexpr uint32_t kMachineMagic = 0x4B4C4556;  // "VELK"
-constexpr uint32_t kMachineVersion = 1;
+constexpr uint32_t kMachineVersion = 2;
 
 MachineBlock& Machine();
 
@@ -92,8 +114,13 @@ void MachineOpenPrivate();
 // that is not a machine block of this layout (its size, its magic and
 // version, the keyboard buffer, the screen's cursor and what the devices
 // check of their area) is refused with a message naming it, and left alone.
-bool MachineOpenShared(const std::string& path, std::string& error);
+// With `ownOnly` the file must be this user's alone (owner and mode), as a
+// jukebox's default machine file is.
+bool MachineOpenShared(const std::string& path, std::string& error, bool ownOnly = false);
 bool MachineIsOpen();
+// This program's number on its machine (never 0), given when it opened it:
+// what marks its own scan codes and its hold of the panel.
+uint32_t MachineProgramId();
 
 // A check of one part of a shared block before it is used: false with the
 // reason in `why` when the part is out of its range. The devices register

@@ -6,6 +6,7 @@
 #include "platform/drive_table.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/cdrom.h"
@@ -219,6 +220,64 @@ bool MachineSettingsMakeDumpFolder(const std::string& path, std::string& error) 
   return true;
 }
 
+bool MachineSettingsCheckAudio(const std::string& value, std::string& error) {
+  const bool ok = value.empty() || value == "alsa" || value == "null" ||
+                  (value.rfind("alsa:", 0) == 0 && value.size() > 5) || (value.rfind("wav:", 0) == 0 && value.size() > 4);
+  if (!ok) error = "VELK_AUDIO must be alsa, alsa:DEVICE, wav:FILE or null, not '" + value + "'";
+  return ok;
+}
+
+namespace {
+
+// FNV-1a, 64 bits: enough that two jukebox folders of one user never meet.
+uint64_t PathHash(const std::string& text) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+bool MachineSettingsDefaultMachineFile(const std::string& drives, bool make, std::string& path, std::string& error) {
+  std::string folder = ".";
+  std::string bad;
+  ForEachDriveEntry(drives, bad, [&](int drive, const std::string& value) {
+    if (drive == 2) folder = value;
+    return true;
+  });
+  std::string real;
+  if (!HostFsRealPath(folder, real)) {
+    error = "VELK_MACHINE is not set, and the jukebox folder " + folder + " that names its machine file cannot be "
+            "used: " + Reason();
+    return false;
+  }
+  std::string runtime;
+  if (!HostMachineFolder(make, runtime, error)) {
+    error = "VELK_MACHINE is not set, and " + error + "; set VELK_MACHINE to a machine file or to private";
+    return false;
+  }
+  // A readable part for the user who lists the folder: the jukebox folder's
+  // last name, in letters, digits and . _ - only.
+  std::string name = real.substr(real.rfind('/') + 1);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') c = '_';
+  if (name.size() > 32) name.resize(32);
+  if (name.empty()) name = "root";
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(PathHash(real)));
+  path = runtime + "/velk-" + name + "-" + hash + ".machine";
+  return true;
+}
+
+bool MachineSettingsJukeboxFile(std::string& path, std::string& error) {
+  if (HostGetEnv("VELK_MACHINE", path) && !path.empty()) {
+    if (path != "private") return true;
+    error = "VELK_MACHINE=private: a private machine has no machine file to look at";
+    return false;
+  }
+  return MachineSettingsDefaultMachineFile(Env("VELK_DRIVES"), false, path, error);
+}
+
 std::string MachineSettingsXmsHint(uint32_t neededKb) {
   const MachineSettingsRecord& s = MachineSettings();
   if (!s.xmsDriver || s.xmsKb >= neededKb) return "";
@@ -229,8 +288,12 @@ std::string MachineSettingsXmsHint(uint32_t neededKb) {
 
 bool MachineSettingsLoad(std::string& error) {
   MachineSettingsRecord s;
-  s.machineFile = Env("VELK_MACHINE");
-  if (!s.machineFile.empty() && !MachineSettingsCheckMachineFile(s.machineFile, error)) return false;
+  std::string machine;
+  const bool named = HostGetEnv("VELK_MACHINE", machine) && !machine.empty();
+  if (named && machine != "private") {
+    s.machineFile = machine;
+    if (!MachineSettingsCheckMachineFile(s.machineFile, error)) return false;
+  }
   std::string clock = Env("VELK_CLOCK");
   if (clock == "virtual") {
     s.virtualClock = true;
@@ -261,6 +324,19 @@ bool MachineSettingsLoad(std::string& error) {
     s.lastDrive = c;
   }
   if (!MachineSettingsCheckDrives(s.drives, s.lastDrive, error)) return false;
+  // Every program started for this jukebox (the same drive C) finds the
+  // same machine without a setting.
+  if (!named) {
+    if (!MachineSettingsDefaultMachineFile(s.drives, true, s.machineFile, error)) return false;
+    s.machineFileOwnOnly = true;
+    std::string why;
+    if (!HostFileIsOwnOnly(s.machineFile, why)) {
+      error = "VELK_MACHINE is not set, and the machine file of this jukebox, " + s.machineFile + ", is refused: " + why +
+              "; remove it, or set VELK_MACHINE to a machine file or to private";
+      return false;
+    }
+    if (!MachineSettingsCheckMachineFile(s.machineFile, error)) return false;
+  }
   s.cdrom = Env("VELK_CDROM");
   if (!s.cdrom.empty() && !CdromCheckSetting(s.cdrom, s.drives, s.lastDrive, error)) return false;
   const char* lptNames[3] = {"VELK_LPT1", "VELK_LPT2", "VELK_LPT3"};
@@ -316,6 +392,8 @@ bool MachineSettingsLoad(std::string& error) {
     error = "VELK_KEYMAP must be pc or menu, not '" + keymap + "'";
     return false;
   }
+  s.audio = Env("VELK_AUDIO");
+  if (!MachineSettingsCheckAudio(s.audio, error)) return false;
   // A dumb terminal (an outside program's, which the jukebox copies into
   // its text screen) takes plain lines, not a drawn screen.
   s.terminalOut = HostIsTerminal(1) && Env("TERM") != "dumb";

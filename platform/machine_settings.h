@@ -14,7 +14,12 @@ enum Id3v1Charset : uint8_t { kId3v1Cp437, kId3v1Latin1, kId3v1Cp1252 };
 enum TerminalKeymap : uint8_t { kKeymapPc, kKeymapMenu };
 
 struct MachineSettingsRecord {
-  std::string machineFile;   // VELK_MACHINE: shared machine file; "" = private
+  // VELK_MACHINE: the shared machine file; "" = a private machine
+  // (VELK_MACHINE=private). Unset: the jukebox's own file in the user's
+  // runtime folder (MachineSettingsDefaultMachineFile), which must be this
+  // user's alone (machineFileOwnOnly).
+  std::string machineFile;
+  bool machineFileOwnOnly = false;
   bool virtualClock = false; // VELK_CLOCK=virtual
   uint32_t startTimeSec = 12 * 3600;  // VELK_TIME=HH:MM:SS (virtual clock)
   uint32_t loopNs = 1000;    // VELK_LOOP_NS: host time of one BusyLoop iteration
@@ -40,6 +45,9 @@ struct MachineSettingsRecord {
   uint32_t xmsKb = 16384;    // VELK_XMS_KB: free extended memory, 0..65535 KB
   uint8_t id3v1Charset = kId3v1Cp437;  // VELK_ID3V1_CHARSET: cp437, latin1, cp1252
   uint8_t keymap = kKeymapPc;  // VELK_KEYMAP: pc (their PC keys), menu (the front end's menu keys)
+  // VELK_AUDIO: where the player's sound goes: "alsa" (also when unset),
+  // "alsa:DEVICE", "wav:FILE" or "null".
+  std::string audio;
 };
 
 MachineSettingsRecord& MachineSettings();
@@ -56,6 +64,18 @@ bool MachineSettingsLoad(std::string& error);
 bool MachineSettingsCheckDrives(const std::string& table, char lastDrive, std::string& error);
 bool MachineSettingsCheckMachineFile(const std::string& path, std::string& error);
 bool MachineSettingsMakeDumpFolder(const std::string& path, std::string& error);
+bool MachineSettingsCheckAudio(const std::string& value, std::string& error);
+
+// The machine file of the jukebox whose drive table is `drives` (its drive
+// C folder, the current folder when the table maps none): in the user's
+// runtime folder (HostMachineFolder, made when missing with `make`), named
+// "velk-" + the folder's last name + "-" + a hash of its real path +
+// ".machine". False with one line when the folder cannot be used.
+bool MachineSettingsDefaultMachineFile(const std::string& drives, bool make, std::string& path, std::string& error);
+// The machine file of the running jukebox that a tool (velkshow, velkpress)
+// looks at: the one VELK_MACHINE names, else the default one of VELK_DRIVES
+// or the current folder. False with one line for VELK_MACHINE=private.
+bool MachineSettingsJukeboxFile(std::string& path, std::string& error);
 
 // When an allocation of `neededKb` from the XMS driver failed: the line that
 // tells which setting made the driver too small ("" when the settings are

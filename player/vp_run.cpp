@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/machine_settings.h"
 #include "player/vp_decode.h"
 #include "player/vp_output.h"
 #include "player/vp_player.h"
@@ -302,7 +303,7 @@ int VpRun() {
   for (uint16_t off = 0; off < 25 * 160; off += 2) PokeW(kTextSeg, off, 0x0720);
   VpState.volume = VpOptions.volume;
   std::string error;
-  if (!VpOutputParse(DosGetEnv("VELK_AUDIO"), error)) {
+  if (!VpOutputParse(MachineSettings().audio, error)) {
     VpMessage(error);
     VpOutput.kind = kVpOutNull;
   }

@@ -1,6 +1,8 @@
 // The emulated HD44780 panel, driven only through OUT to the parallel-port
 // registers, the way a display driver does it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -10,7 +12,9 @@
 #include "devices/attachment.h"
 #include "devices/parallel_port.h"
 #include "platform/machine.h"
+#include "platform/machine_settings.h"
 #include "platform/ports.h"
+#include "tests/support/sim_pc.h"
 
 namespace {
 
@@ -547,6 +551,59 @@ TEST_F(Hd44780Test, SecondAttachOfTheSamePanelKeepsItsState) {
   Hd44780Attach(1, other);  // another panel: powered up fresh
   EXPECT_EQ(Hd44780LineText(1), std::string(16, ' '));
   EXPECT_EQ(Hd44780Wiring().length, 16);
+}
+
+// ---- Two programs of one shared machine ----------------------------------------------------
+
+// Another program of the machine, in a child process: it maps the machine
+// file as a program does at start (and so is a program of its own), then
+// writes `ch` over display row `row` again and again.
+void WriteRowInAnotherProgram(const std::string& file, const Hd44780Config& w, uint8_t row, char ch) {
+  std::string error;
+  if (!MachineOpenShared(file, error)) _exit(2);
+  const Driver d{w};
+  for (int round = 0; round < 1000; ++round) {
+    d.Command(uint8_t(0x80 | (row * 0x40)));
+    d.Text(std::string(16, ch));
+  }
+  _exit(0);
+}
+
+TEST(SharedPanelTest, TwoProgramsWritingAtOnceLeaveOnlyWholeCharactersOnTheGlass) {
+  SimPc pc;
+  pc.Settings().machineFile = pc.HostPath("machine");
+  pc.Settings().lcdGeometry = "2x16";
+  // 4-bit: a byte is two cycles, so a write of the other program between
+  // them would give a character neither wrote.
+  pc.Settings().lcdWiring = "16,14,1,17,4";
+  pc.Start();
+  const Driver d{Hd44780Wiring()};
+  d.Init();
+  pid_t writers[2];
+  const char chars[2] = {'A', 'r'};   // 41h and 72h: a torn byte would read B, q, G or something worse
+  for (int i = 0; i < 2; ++i) {
+    writers[i] = fork();
+    ASSERT_GE(writers[i], 0);
+    if (writers[i] == 0) WriteRowInAnotherProgram(pc.HostPath("machine"), d.w, uint8_t(i), chars[i]);
+  }
+  for (pid_t w : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(w, &status, 0), w);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  // The writers may move each other's address counter (they share one
+  // controller, as they would share a real one), but every byte is whole.
+  const std::string glass = Hd44780LineText(1) + Hd44780LineText(2);
+  ASSERT_EQ(glass.size(), 32u);
+  for (char ch : glass) EXPECT_TRUE(ch == 'A' || ch == 'r' || ch == ' ') << glass;
+  EXPECT_NE(glass.find('A'), std::string::npos) << glass;
+  EXPECT_NE(glass.find('r'), std::string::npos) << glass;
+  EXPECT_EQ(Hd44780Controller(0).nibblePending, 0);
+  EXPECT_EQ(Machine().shared.panelOwner, 0u);
+  // This program writes on after them: the panel is free, its state whole.
+  d.Command(0x01);
+  d.Text("ok");
+  EXPECT_EQ(Hd44780LineText(1), Padded("ok", 16));
 }
 
 }  // namespace

@@ -28,12 +28,25 @@ class MachineSettingsTest : public ::testing::Test {
       if (v.rfind("VELK_", 0) == 0) names.push_back(v.substr(0, v.find('=')));
     }
     for (const std::string& n : names) unsetenv(n.c_str());
+    // The user's runtime folder, for the jukebox's own machine file.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    hadRuntime = runtime != nullptr;
+    if (hadRuntime) oldRuntime = runtime;
+    dir.MakeDir("run");
+    std::filesystem::permissions(dir.HostPath("run"), std::filesystem::perms::owner_all);
+    Set("XDG_RUNTIME_DIR", dir.HostPath("run"));
+  }
+  void TearDown() override {
+    if (hadRuntime) Set("XDG_RUNTIME_DIR", oldRuntime);
+    else unsetenv("XDG_RUNTIME_DIR");
   }
   void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
   bool Load() { return MachineSettingsLoad(error); }
 
   TempDir dir;
   std::string error;
+  bool hadRuntime = false;
+  std::string oldRuntime;
 };
 
 TEST_F(MachineSettingsTest, NoSettingsGiveTheDefaults) {
@@ -227,6 +240,82 @@ TEST_F(MachineSettingsTest, AMachineFileOfAnotherLayoutIsRefusedAndKept) {
   EXPECT_EQ(dir.ReadFile("notes.txt"), "my notes");
   EXPECT_FALSE(MachineSettingsCheckMachineFile(dir.Path(), error));
   EXPECT_EQ(error, "VELK_MACHINE must name a machine file, and " + dir.Path() + " is a folder");
+}
+
+// ---- The jukebox's own machine file --------------------------------------------------
+
+TEST_F(MachineSettingsTest, WithoutVelkMachineEachJukeboxHasItsOwnFileInTheRuntimeFolder) {
+  dir.MakeDir("My Jukebox");
+  dir.MakeDir("other");
+  Set("VELK_DRIVES", "C=" + dir.HostPath("My Jukebox"));
+  ASSERT_TRUE(Load()) << error;
+  const std::string mine = MachineSettings().machineFile;
+  EXPECT_TRUE(MachineSettings().machineFileOwnOnly);
+  EXPECT_EQ(mine.rfind(dir.HostPath("run") + "/velk-My_Jukebox-", 0), 0u) << mine;
+  EXPECT_EQ(mine.size() - mine.rfind('-'), 1 + 16 + std::string(".machine").size()) << mine;
+  // The same folder reached another way is the same jukebox.
+  Set("VELK_DRIVES", "C=" + dir.HostPath("other") + "/../My Jukebox/.;D=" + dir.HostPath("other"));
+  ASSERT_TRUE(Load()) << error;
+  EXPECT_EQ(MachineSettings().machineFile, mine);
+  // Another drive C, another machine.
+  Set("VELK_DRIVES", "C=" + dir.HostPath("other"));
+  ASSERT_TRUE(Load()) << error;
+  EXPECT_NE(MachineSettings().machineFile, mine);
+  EXPECT_EQ(MachineSettings().machineFile.rfind(dir.HostPath("run") + "/velk-other-", 0), 0u);
+  // Nothing is made by reading the settings: the file comes at start.
+  EXPECT_TRUE(dir.List("run").empty());
+}
+
+TEST_F(MachineSettingsTest, PrivateKeepsTheProgramToItselfAndANamedFileIsKept) {
+  Set("VELK_MACHINE", "private");
+  ASSERT_TRUE(Load()) << error;
+  EXPECT_EQ(MachineSettings().machineFile, "");
+  Set("VELK_MACHINE", dir.HostPath("mine.machine"));
+  ASSERT_TRUE(Load()) << error;
+  EXPECT_EQ(MachineSettings().machineFile, dir.HostPath("mine.machine"));
+  EXPECT_FALSE(MachineSettings().machineFileOwnOnly);
+}
+
+TEST_F(MachineSettingsTest, ARuntimeFolderOrMachineFileOthersMayEnterIsRefused) {
+  Set("VELK_DRIVES", "C=" + dir.Path());
+  std::filesystem::permissions(dir.HostPath("run"), std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::group_exec);
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(error, "VELK_MACHINE is not set, and the folder " + dir.HostPath("run") +
+                       " (XDG_RUNTIME_DIR) for this user's machine files is refused: its mode 0750 lets other users "
+                       "in; set VELK_MACHINE to a machine file or to private");
+  std::filesystem::permissions(dir.HostPath("run"), std::filesystem::perms::owner_all);
+  ASSERT_TRUE(Load()) << error;
+  const std::string file = MachineSettings().machineFile;
+  std::ofstream(file, std::ios::binary).flush();   // left by a program that never laid it out
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::others_read);
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(error, "VELK_MACHINE is not set, and the machine file of this jukebox, " + file +
+                       ", is refused: its mode 0604 lets other users in; remove it, or set VELK_MACHINE to a machine "
+                       "file or to private");
+  // Opened anyway (a file changed after the check): refused on the open file.
+  std::string why;
+  EXPECT_FALSE(MachineOpenShared(file, why, true));
+  EXPECT_EQ(why, "machine file " + file + " refused: its mode 0604 lets other users in");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(Load()) << error;
+  EXPECT_TRUE(MachineOpenShared(file, why, true)) << why;
+  MachineOpenPrivate();
+}
+
+TEST_F(MachineSettingsTest, TheAudioOutputIsOneOfFourForms) {
+  for (const char* good : {"alsa", "alsa:hw:0", "wav:/tmp/out.wav", "null"}) {
+    Set("VELK_AUDIO", good);
+    ASSERT_TRUE(Load()) << good << ": " << error;
+    EXPECT_EQ(MachineSettings().audio, good);
+  }
+  for (const char* bad : {"loud", "alsa:", "wav:", "Null", "oss"}) {
+    Set("VELK_AUDIO", bad);
+    EXPECT_FALSE(Load()) << bad;
+    EXPECT_EQ(error, std::string("VELK_AUDIO must be alsa, alsa:DEVICE, wav:FILE or null, not '") + bad + "'");
+  }
 }
 
 TEST_F(MachineSettingsTest, TheXmsHintNamesTheSettingOnlyWhenItIsTheReason) {

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/machine_settings.h"
 #include "player/vp_player.h"
 #include "tests/player/player_support.h"
 #include "tests/support/sim_pc.h"
@@ -16,7 +17,7 @@ namespace {
 // Runs the player on `args` (after the program name) with its output in
 // out.wav of the test folder; returns the exit code.
 int RunPlayer(SimPc& pc, std::vector<const char*> args) {
-  setenv("VELK_AUDIO", ("wav:" + pc.HostPath("out.wav")).c_str(), 1);
+  MachineSettings().audio = "wav:" + pc.HostPath("out.wav");
   args.insert(args.begin(), "velkplay");
   VpParseArgs(int(args.size()), args.data());
   int code = -1;
@@ -54,7 +55,7 @@ TEST(PlayerAudio, ShowsTheCodecOfEachFormat) {
   std::string why;
   const ToneFormat& flac = ToneFormats()[3];
   if (!MakeTone(flac, pc.HostPath(flac.name), 440, 1.0, why)) GTEST_SKIP() << why;
-  setenv("VELK_AUDIO", "null", 1);
+  MachineSettings().audio = "null";
   const char* args[] = {"velkplay", "C:\\TONE.FLA"};
   VpParseArgs(2, args);
   ASSERT_EQ(VpListBuild("C:\\TONE.FLA", why), true);
@@ -116,7 +117,7 @@ TEST(PlayerAudio, RepeatOnePlaysTheSongAgainUntilStopped) {
   std::string why;
   const ToneFormat& wav = ToneFormats()[4];
   if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 0.5, why)) GTEST_SKIP() << why;
-  setenv("VELK_AUDIO", ("wav:" + pc.HostPath("out.wav")).c_str(), 1);
+  MachineSettings().audio = "wav:" + pc.HostPath("out.wav");
   const char* args[] = {"velkplay", "/1", "C:\\TONE.WAV"};
   VpParseArgs(3, args);
   // Esc after the song has gone round three times: the keys come once the
@@ -157,7 +158,7 @@ TEST(PlayerAudio, WithoutASoundDeviceItSaysSoOnceAndPlaysByTheClock) {
   std::string why;
   const ToneFormat& wav = ToneFormats()[4];
   if (!MakeTone(wav, pc.HostPath(wav.name), 1000, 1.0, why)) GTEST_SKIP() << why;
-  setenv("VELK_AUDIO", "alsa:velk_no_such_device", 1);
+  MachineSettings().audio = "alsa:velk_no_such_device";
   const char* args[] = {"velkplay", "/X", "C:\\TONE.WAV"};
   VpParseArgs(3, args);
   const uint32_t before = BiosTicks();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/machine_settings.h"
 #include "player/vp_player.h"
 #include "tests/support/sim_pc.h"
 
@@ -53,7 +54,7 @@ TEST(PlayerOptions, DosFormOptionsInAnyCase) {
 TEST(PlayerOptions, AnUnknownOptionIsNamedOnTheScreen) {
   SimPc pc;
   pc.Start();
-  setenv("VELK_AUDIO", "null", 1);
+  MachineSettings().audio = "null";
   Parse({"/Q", "/X", "C:\\NONE.MP3"});
   EXPECT_EQ(VpRun(), 1);
   EXPECT_NE(pc.ScreenRow(vp::kMessageRow - 1).find("Unknown option ignored: /Q"), std::string::npos)
@@ -94,7 +95,7 @@ TEST(PlayerList, AnEmptyListIsShownOnTheScreen) {
   SimPc pc;
   pc.Start();
   pc.WriteFile("EMPTY.M3U", "");
-  setenv("VELK_AUDIO", "null", 1);
+  MachineSettings().audio = "null";
   Parse({"C:\\EMPTY.M3U"});
   EXPECT_EQ(VpRun(), 1);
   EXPECT_NE(pc.ScreenRow(vp::kMessageRow).find("Playlist is empty: C:\\EMPTY.M3U"), std::string::npos);

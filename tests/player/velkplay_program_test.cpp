@@ -92,16 +92,14 @@ TEST_F(VelkplayProgram, AMissingListSaysSo) {
   EXPECT_FALSE(r.wav.ok);
 }
 
-TEST_F(VelkplayProgram, AMalformedAudioSettingIsNamedAndTheSongPlaysSilently) {
-  std::filesystem::create_directories(dir_.HostPath("scratch/dump"));
+TEST_F(VelkplayProgram, AMalformedAudioSettingStopsThePlayerWithOneLine) {
+  std::filesystem::create_directories(dir_.HostPath("scratch"));
   const HostRun run = RunHostProgram(VelkplayBinary(), {"/X", "C:\\MUSIC\\ONE.MP3"}, dir_.HostPath("c"),
                                      dir_.HostPath("scratch"),
                                      {"VELK_CLOCK=virtual", "VELK_AUDIO=loud", "VELK_KEYS=/dev/null",
-                                      "VELK_DUMP=" + dir_.HostPath("scratch/dump"),
                                       "VELK_DRIVES=C=" + dir_.HostPath("c")});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  const std::string screen = dir_.ReadFile("scratch/dump/screen.txt");
-  EXPECT_NE(screen.find("VELK_AUDIO: expected alsa"), std::string::npos);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "Machine settings: VELK_AUDIO must be alsa, alsa:DEVICE, wav:FILE or null, not 'loud'\n");
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class IdleCheck : public ::testing::Test {
       if (chdir(dir.Path().c_str()) != 0) _exit(126);
       for (const char* v : {"VELK_CLOCK", "VELK_KEYS", "VELK_MACHINE", "VELK_DUMP", "VELK_DRIVES", "COMSPEC"})
         unsetenv(v);
+      setenv("VELK_MACHINE", "private", 1);
       setenv("TERM", "xterm", 1);
       execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
       _exit(127);

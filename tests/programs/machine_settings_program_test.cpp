@@ -71,7 +71,11 @@ TEST_P(BadSettingTest, StopsWithOneLineNamingTheSettingAndExitCodeOne) {
   const std::string before = dir.ReadFile("old.machine");
   const HostRun r = Velk({Placed(GetParam().setting, dir.Path())});
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_EQ(r.err, "Machine settings: " + Placed(GetParam().line, dir.Path()) + "\n");
+  // "version #" is the layout version these programs use.
+  std::string line = Placed(GetParam().line, dir.Path());
+  if (const size_t v = line.find("version #"); v != std::string::npos)
+    line.replace(v + 8, 1, std::to_string(kMachineVersion));
+  EXPECT_EQ(r.err, "Machine settings: " + line + "\n");
   EXPECT_EQ(r.out, "");
   // Nothing the settings named was touched.
   EXPECT_EQ(dir.ReadFile("old.machine"), before);
@@ -132,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "VELK_DUMP must name a folder for the dumps, and @/afile is not a folder"},
         BadSetting{"VELK_MACHINE=@/old.machine",
                    "VELK_MACHINE: @/old.machine is a machine file of layout version 99 and these programs need "
-                   "version 1: end the programs that use it and remove it, or name a new file"},
+                   "version #: end the programs that use it and remove it, or name a new file"},
+        BadSetting{"VELK_AUDIO=loud", "VELK_AUDIO must be alsa, alsa:DEVICE, wav:FILE or null, not 'loud'"},
+        BadSetting{"VELK_AUDIO=wav:", "VELK_AUDIO must be alsa, alsa:DEVICE, wav:FILE or null, not 'wav:'"},
         BadSetting{"VELK_MACHINE=@/afile",
                    "VELK_MACHINE: @/afile is not a machine file of these programs; name a new file (it is made at "
                    "start) or one that these programs made"}),

@@ -91,6 +91,7 @@ class VelkSignalTest : public ::testing::Test {
     for (char** e = environ; *e != nullptr; ++e)
       if (std::string(*e).rfind("VELK_", 0) != 0 && std::string(*e).rfind("COMSPEC=", 0) != 0) env.emplace_back(*e);
     env.push_back("VELK_CLOCK=virtual");
+    env.push_back("VELK_MACHINE=private");
     env.push_back("VELK_DUMP=" + Scratch() + "/dump");
     env.push_back("VELK_TEST_RECORD=" + Record());
     std::vector<char*> envp;

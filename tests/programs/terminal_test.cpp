@@ -51,6 +51,7 @@ class TerminalTest : public ::testing::Test {
       for (const char* v : {"VELK_KEYS", "VELK_MACHINE", "VELK_DUMP", "VELK_DRIVES", "COMSPEC", "VELK_KEYMAP"})
         unsetenv(v);
       setenv("VELK_CLOCK", "virtual", 1);
+      setenv("VELK_MACHINE", "private", 1);
       if (!dump_.empty()) setenv("VELK_DUMP", dump_.c_str(), 1);
       setenv("TERM", term_.c_str(), 1);
       execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));

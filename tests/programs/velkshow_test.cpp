@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"
@@ -49,11 +50,53 @@ TEST_F(VelkShowTest, ShowsWhatTheDumpsOfTheSameMachineHold) {
                           ReadWholeFile(Scratch() + "/dump/screen.txt"));
 }
 
+// With no setting, velk and velkshow started in one jukebox folder find the
+// same machine file in the user's runtime folder.
+TEST_F(VelkShowTest, WithNoSettingItShowsTheMachineOfTheJukeboxOfTheCurrentFolder) {
+  const std::string run = Scratch() + "/runtime";
+  std::filesystem::create_directory(run);
+  std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+  const std::vector<std::string> env = {"VELK_MACHINE=", "XDG_RUNTIME_DIR=" + run};
+  const HostRun velk = RunVelkHeadless(dir.Path(), Scratch(), {}, "\r", false, env);
+  ASSERT_EQ(velk.exitCode, 3) << velk.out << velk.err;
+  // One machine file, this user's alone, named for the jukebox folder.
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(run)) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  const std::string folderName = std::filesystem::path(dir.Path()).filename().string();
+  EXPECT_EQ(name.rfind("velk-" + folderName + "-", 0), 0u) << name;
+  EXPECT_EQ(files[0].extension(), ".machine");
+  EXPECT_EQ(std::filesystem::status(files[0]).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const HostRun show = RunHostProgram(VelkShowBinary(), {}, dir.Path(), Scratch(), env);
+  EXPECT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_EQ(show.out, ReadWholeFile(Scratch() + "/dump/display.utf8.txt") + "\n" +
+                          ReadWholeFile(Scratch() + "/dump/screen.utf8.txt"));
+  // Named by its drive C from elsewhere, the same jukebox.
+  const HostRun byDrive = RunHostProgram(VelkShowBinary(), {}, Scratch(), Scratch(),
+                                         {"VELK_MACHINE=", "XDG_RUNTIME_DIR=" + run, "VELK_DRIVES=C=" + dir.Path()});
+  EXPECT_EQ(byDrive.exitCode, 0) << byDrive.err;
+  EXPECT_EQ(byDrive.out, show.out);
+}
+
 TEST_F(VelkShowTest, AMissingMachineFileIsNamedAndNotMade) {
-  const HostRun show = RunHostProgram(VelkShowBinary(), {}, dir.Path(), Scratch(), {});
+  const std::string run = Scratch() + "/runtime";
+  std::filesystem::create_directory(run);
+  std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+  const HostRun show =
+      RunHostProgram(VelkShowBinary(), {}, dir.Path(), Scratch(), {"VELK_MACHINE=", "XDG_RUNTIME_DIR=" + run});
   EXPECT_EQ(show.exitCode, 1);
-  EXPECT_EQ(show.err, "velkshow: no running jukebox's machine file at MACHINE.VLK\n");
+  EXPECT_EQ(show.err.rfind("velkshow: no running jukebox's machine file at " + run + "/velk-", 0), 0u) << show.err;
+  EXPECT_TRUE(std::filesystem::is_empty(run));
+  const HostRun named = RunHostProgram(VelkShowBinary(), {"MACHINE.VLK"}, dir.Path(), Scratch(), {});
+  EXPECT_EQ(named.exitCode, 1);
+  EXPECT_EQ(named.err, "velkshow: no running jukebox's machine file at MACHINE.VLK\n");
   EXPECT_FALSE(std::filesystem::exists(dir.HostPath("MACHINE.VLK")));
+  // A private machine has nothing to show.
+  const HostRun priv = RunHostProgram(VelkShowBinary(), {}, dir.Path(), Scratch(), {"VELK_MACHINE=private"});
+  EXPECT_EQ(priv.exitCode, 1);
+  EXPECT_EQ(priv.err, "velkshow: VELK_MACHINE=private: a private machine has no machine file to look at\n");
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 // Runs `binary` with `args` in host folder `folder`, its standard input read
 // from `stdinFile` ("" = /dev/null). The environment is this one without the
-// machine settings (VELK_*) and COMSPEC, with `env` ("NAME=value" each) set.
+// machine settings (VELK_*) and COMSPEC, with `env` ("NAME=value" each) set;
+// a machine of its own (VELK_MACHINE=private) unless `env` names one.
 // stdout and stderr are caught in the files out.txt and err.txt of the
 // folder `scratch`.
 inline HostRun RunHostProgram(const std::string& binary, const std::vector<std::string>& args,
@@ -103,6 +104,7 @@ inline HostRun RunHostProgram(const std::string& binary, const std::vector<std::
     envTexts.push_back(v);
   }
   for (const std::string& e : env) envTexts.push_back(e);
+  if (!setHere("VELK_MACHINE=")) envTexts.push_back("VELK_MACHINE=private");
   std::vector<std::string> argTexts = {binary};
   argTexts.insert(argTexts.end(), args.begin(), args.end());
   auto pointers = [](std::vector<std::string>& texts) {

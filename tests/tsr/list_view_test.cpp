@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "tests/tsr/tsr_fixture.h"
 
 namespace {
@@ -57,6 +58,17 @@ TEST_F(ListViewTest, WithoutTheIndicatorNumLockOffAtAResetBlocksTheKeys) {
   LinesReset();
   Press(kUp);
   EXPECT_EQ(SelectedLine, 2);
+}
+
+TEST_F(ListViewTest, KeysTypedIntoAnotherProgramOfTheMachineReachTheHandler) {
+  StartPlaying(Keys());
+  // velk or the player made them: the ring of the machine hands them on.
+  const uint32_t other = MachineProgramId() + 1;
+  for (uint8_t scan : {kUp, kUp, kDown, kUp}) KeyRingPut(Machine().shared, other, scan);
+  InterruptPoint();
+  EXPECT_EQ(SelectedLine, 3);
+  uint16_t key = 0;
+  EXPECT_FALSE(BiosCheckKey(key));   // their keystrokes are the other program's
 }
 
 TEST_F(ListViewTest, SelectedLineStaysWithinTheDisplay) {

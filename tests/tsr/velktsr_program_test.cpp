@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "devices/hd44780.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/machine_settings.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/player_screen.h"
 #include "tests/support/outside_program.h"
@@ -123,6 +126,47 @@ TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOfItsMachine) {
   for (int i = 0; i < 400 && Hd44780LineText(1) != std::string(16, ' '); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_EQ(Hd44780LineText(1), std::string(16, ' '));
+  for (int pid : ResidentCopies()) kill(pid, SIGTERM);
+  for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(ResidentCopies().empty());
+}
+
+// Started with no machine setting, the resident copy is on the machine of
+// its jukebox folder, and keys typed into another program of that machine
+// (velk, the player) reach its keyboard handler.
+TEST_F(VelktsrProgramTest, WithNoSettingItSharesTheJukeboxMachineAndSeesKeysTypedElsewhere) {
+  dir.WriteFile("velktsr.cfg",
+                "[TSR Settings]\r\nDelayFactor=1\r\nRefreshDelay=1\r\n[LCD Output]\r\nShowNumLock=1\r\n"
+                "[Line1]\r\nLineAValue=%FNM\r\n[Line2]\r\nLineAValue=5\r\n"
+                "[Keyboard Settings]\r\nKeyboardEnabled=1\r\nPlayViewToggle=68\r\n" + PlayerScreenSettings());
+  const std::string runtime = Scratch() + "/runtime";
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const HostRun run = RunHostProgram(VelktsrBinary(), {}, dir.Path(), Scratch(),
+                                     {"VELK_CLOCK=virtual", "VELK_MACHINE=", "XDG_RUNTIME_DIR=" + runtime});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  ASSERT_EQ(ResidentCopies().size(), 1u);
+  // This test is the other program of the jukebox: it finds the same file.
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string oldRuntime = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  std::string machine, error;
+  const bool found = MachineSettingsDefaultMachineFile("C=" + dir.Path(), false, machine, error);
+  if (old) setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(found) << error;
+  ASSERT_TRUE(fs::exists(machine)) << machine;
+  ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+  DrawPlayerScreen(PlayerScreen{});
+  for (int i = 0; i < 400 && Hd44780LineText(1).find("SONG.MP3") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_NE(Hd44780LineText(1).find("SONG.MP3"), std::string::npos) << Hd44780LineText(1);
+  // The list view key, typed into this program.
+  KeyboardHardwareKey(68, 0);
+  for (int i = 0; i < 400 && Hd44780LineText(1).find("Second song") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_NE(Hd44780LineText(1).find(">Second song"), std::string::npos) << Hd44780LineText(1);
   for (int pid : ResidentCopies()) kill(pid, SIGTERM);
   for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));

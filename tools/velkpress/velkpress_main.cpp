@@ -1,5 +1,6 @@
 // velkpress HEX...: presses buttons of the emulated remote-control receiver
-// of the running jukebox (the machine file VELK_MACHINE names): each HEX is
+// of the running jukebox (the machine file VELK_MACHINE names, else the
+// jukebox's own, found from VELK_DRIVES or the current folder): each HEX is
 // the bytes the receiver sends for one press, 12 hexadecimal digits for an
 // irman, 6 for an x10 (velk's remchk shows the code each press gives).
 #include <string>
@@ -7,6 +8,7 @@
 #include "devices/host_press.h"
 #include "devices/remote_presses.h"
 #include "platform/host.h"
+#include "platform/machine_settings.h"
 
 namespace {
 
@@ -30,8 +32,9 @@ int main(int argc, char** argv) {
     Say("usage: velkpress HEX... (12 hexadecimal digits a press for irman, 6 for x10)");
     return 1;
   }
-  if (!HostGetEnv("VELK_MACHINE", machine) || machine.empty()) {
-    Say("velkpress: VELK_MACHINE must name the machine file of the running jukebox");
+  std::string error;
+  if (!MachineSettingsJukeboxFile(machine, error)) {
+    Say("velkpress: " + error);
     return 1;
   }
   for (int i = 1; i < argc; ++i) {
@@ -40,7 +43,6 @@ int main(int argc, char** argv) {
       Say("velkpress: a press is 12 hexadecimal digits (irman) or 6 (x10), not '" + hex + "'");
       return 1;
     }
-    std::string error;
     if (!HostPressBoxSend(RemotePressBoxPath(machine), hex + "\n", error)) {
       Say("velkpress: " + error);
       return 1;

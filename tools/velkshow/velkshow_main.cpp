@@ -6,9 +6,10 @@
 //
 //   velkshow [--bytes] [machine file]
 //
-// The machine file is the one named, else VELK_MACHINE, else MACHINE.VLK in
-// the current folder (the demo jukebox's). It is only read: a file that is
-// not there is not made.
+// The machine file is the one named, else VELK_MACHINE, else the jukebox's
+// own in the user's runtime folder, found from VELK_DRIVES or the current
+// folder as every program of the jukebox finds it. It is only read: a file
+// that is not there is not made.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/machine_settings.h"
 #include "platform/screen_view.h"
 
 namespace {
@@ -43,13 +45,16 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (path.empty() && !HostGetEnv("VELK_MACHINE", path)) path = "MACHINE.VLK";
+  std::string error;
+  if (path.empty() && !MachineSettingsJukeboxFile(path, error)) {
+    std::fprintf(stderr, "velkshow: %s\n", error.c_str());
+    return 1;
+  }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0) {
     std::fprintf(stderr, "velkshow: no running jukebox's machine file at %s\n", path.c_str());
     return 1;
   }
-  std::string error;
   if (!MachineOpenShared(path, error)) {
     std::fprintf(stderr, "velkshow: %s\n", error.c_str());
     return 1;
