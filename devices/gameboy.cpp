@@ -129,3 +129,23 @@ bool GameboyGlass(GlassRecord& glass, uint64_t) {
   }
   return true;
 }
+
+// ---- A shared machine file's Gameboy ------------------------------------------
+
+namespace {
+
+// What the emulation indexes by must be in range before a program of the
+// machine uses a Gameboy that another one left in the shared file.
+bool ScreenAreaValid(const MachineBlock& block, std::string& why) {
+  const GameboyScreen& g = reinterpret_cast<const DeviceArea*>(block.devices)->gameboy;
+  if (g.present == 0) return true;
+  if (g.present != 1 || g.lpt < 1 || g.lpt > 3 || g.bits > 7) {
+    why = "Gameboy state out of range";
+    return false;
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool kScreenCheckAdded = (MachineAddBlockCheck(ScreenAreaValid), true);
+
+}  // namespace

@@ -272,3 +272,25 @@ bool SerparGlass(GlassRecord& glass, uint64_t nowMs) {
   }
   return true;
 }
+
+// ---- A shared machine file's module ------------------------------------------
+
+namespace {
+
+// What the emulation indexes by must be in range before a program of the
+// machine uses a module that another one left in the shared file.
+bool ModuleAreaValid(const MachineBlock& block, std::string& why) {
+  const SerparModule& m = reinterpret_cast<const DeviceArea*>(block.devices)->serpar;
+  if (m.present == 0) return true;
+  if (m.present != 1 || m.lines < 1 || m.lines > 4 || m.length < 1 || m.length > 40 || m.lpt < 1 || m.lpt > 3 ||
+      m.cursor >= m.lines * m.length || m.escLen > 3 || m.expect > kCharRows || m.argIndex > 12 ||
+      m.customCharLen > 12 || m.defining > 7) {
+    why = "Serial-Parallel module state out of range";
+    return false;
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool kModuleCheckAdded = (MachineAddBlockCheck(ModuleAreaValid), true);
+
+}  // namespace

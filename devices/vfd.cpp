@@ -153,3 +153,25 @@ bool VfdGlass(GlassRecord& glass, uint64_t) {
   }
   return true;
 }
+
+// ---- A shared machine file's module ------------------------------------------
+
+namespace {
+
+// What the emulation indexes by must be in range before a program of the
+// machine uses a module that another one left in the shared file.
+bool ModuleAreaValid(const MachineBlock& block, std::string& why) {
+  const VfdModule& m = reinterpret_cast<const DeviceArea*>(block.devices)->vfd;
+  if (m.present == 0) return true;
+  if (m.present != 1 || m.lines < 1 || m.lines > 4 || m.length < 1 || m.length > 40 || m.lpt < 1 || m.lpt > 3 ||
+      m.pinRs > 17 || m.pinRw > 17 || m.pinE > 17 || m.cursor >= m.lines * m.length ||
+      (m.cgAddr != 0 && (m.cgAddr < kCharBase || m.cgAddr > 0x7F))) {
+    why = "VFD state out of range";
+    return false;
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool kModuleCheckAdded = (MachineAddBlockCheck(ModuleAreaValid), true);
+
+}  // namespace

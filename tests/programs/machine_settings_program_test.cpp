@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "VELK_LOOP_NS must be a whole number of nanoseconds from 0 to 999999999, not '-5'"},
         BadSetting{"VELK_LASTDRIVE=CD", "VELK_LASTDRIVE must be a drive letter from A to Z, not 'CD'"},
         BadSetting{"VELK_LASTDRIVE=B", "VELK_LASTDRIVE must be C or later: VELK_DRIVES maps drive C, not 'B'"},
-        BadSetting{"VELK_LPT1=lcd", "VELK_LPT1 must be none, hd44780 or ppdev:DEVICE, not 'lcd'"},
+        BadSetting{"VELK_LPT1=lcd", "VELK_LPT1 must be none, hd44780, ppdev:DEVICE, serpar, vfd or gameboy, not 'lcd'"},
         BadSetting{"VELK_LPT3=hd44780:4x20",
                    "VELK_LPT3 must be hd44780 with nothing after it (VELK_LCD and VELK_LCD_PINS set its geometry "
                    "and wiring), not 'hd44780:4x20'"},
