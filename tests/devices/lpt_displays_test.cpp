@@ -5,6 +5,7 @@
 
 #include "devices/attachment.h"
 #include "devices/gameboy.h"
+#include "devices/parallel_port.h"
 #include "devices/glass_view.h"
 #include "devices/serpar.h"
 #include "devices/vfd.h"
@@ -100,6 +101,26 @@ TEST_F(LptDisplayDeviceTest, VfdWiredFromTheDisplayConfiguration) {
   Out(0x37A, 0x04);
   Out(0x37A, 0x00);
   EXPECT_EQ(VfdLineText(1), Padded("Z", 20));
+}
+
+}  // namespace
+
+namespace {
+
+// A shared machine file may still hold the glass of the display an earlier
+// run had: the dumps and the live view show the one on the port now.
+TEST_F(LptDisplayDeviceTest, TheDisplayOnThePortNowIsTheOneShown) {
+  Start("hd44780");
+  std::string error;
+  ASSERT_TRUE(ParallelAttach(1, kAttachSerpar, "", error)) << error;
+  Out(0x37A, 1);
+  WireText("now");
+  std::string bytes, utf8;
+  AttachmentDumpGlass(bytes, utf8);
+  EXPECT_EQ(bytes.substr(0, 21), Padded("now", 20) + "\n");
+  GlassRecord glass;
+  ASSERT_TRUE(AttachmentFillGlass(glass, 0));
+  EXPECT_EQ(glass.label, "Serial-Parallel 4x20");
 }
 
 }  // namespace
