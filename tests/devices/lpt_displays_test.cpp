@@ -124,3 +124,38 @@ TEST_F(LptDisplayDeviceTest, TheDisplayOnThePortNowIsTheOneShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever arrives on the wires (here every register value in a fixed
+// pseudo-random order, on a glass of each size), each device keeps its glass
+// whole: every line its length, the cursor on the glass.
+TEST_F(LptDisplayDeviceTest, AnyWritesKeepTheGlassWhole) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return uint8_t(seed >> 16);
+  };
+  for (const char* device : {"serpar", "vfd", "gameboy"}) {
+    for (const char* size : {"1x1", "2x16", "4x40"}) {
+      pc.Settings().lcdGeometry = size;
+      Start(device);
+      for (int i = 0; i < 20000; ++i) {
+        const uint8_t v = next();
+        Out(v & 0x80 ? 0x37A : 0x378, next());
+        // Now and then a byte of the stream as a driver sends it.
+        if (v < 8) WireByte(next());
+      }
+      GlassRecord glass;
+      ASSERT_TRUE(AttachmentFillGlass(glass, 0)) << device;
+      ASSERT_GE(glass.lines, 1);
+      EXPECT_LE(glass.cursorLine, glass.lines) << device << " " << size;
+      EXPECT_LE(glass.cursorColumn, glass.columns) << device << " " << size;
+      std::string bytes, utf8;
+      AttachmentDumpGlass(bytes, utf8);
+      EXPECT_EQ(bytes.size(), size_t(glass.lines) * (glass.columns + 1u)) << device << " " << size;
+    }
+  }
+}
+
+}  // namespace
