@@ -4,6 +4,7 @@
 
 #include "devices/attach_lirc.h"
 #include "devices/attach_tty.h"
+#include "devices/device_area.h"
 #include "devices/irman.h"
 #include "devices/parallel_port.h"
 #include "devices/remote_presses.h"
@@ -17,7 +18,7 @@ namespace {
 // In machine-block order: a record's index is what a port keeps, so a new
 // record goes at the end.
 const Attachment* const kTable[] = {&kAttachNone, &kAttachHd44780, &kAttachPpdev, &kAttachIrman, &kAttachX10,
-                                    &kAttachTty,  &kAttachLirc};
+                                    &kAttachTty,  &kAttachLirc, &kAttachSerpar, &kAttachVfd, &kAttachGameboy};
 constexpr uint8_t kTableSize = sizeof kTable / sizeof kTable[0];
 
 const char* const kLptSetting[3] = {"VELK_LPT1", "VELK_LPT2", "VELK_LPT3"};
@@ -35,6 +36,21 @@ std::string Forms(uint8_t portKind) {
     text += forms[i];
   }
   return text;
+}
+
+// The records on LPT1-LPT3 as the machine block keeps them. Their glass is
+// shown first: a shared machine file may still hold the glass of a display
+// that an earlier run had on a port, and the one there now is what a user
+// sees.
+struct PortRecords {
+  const Attachment* at[3];
+  const Attachment* const* begin() const { return at; }
+  const Attachment* const* end() const { return at + 3; }
+};
+PortRecords OnParallelPorts() {
+  PortRecords r{};
+  for (uint8_t i = 0; i < 3; ++i) r.at[i] = AttachmentAt(Devices().lpt[i].attached);
+  return r;
 }
 
 }  // namespace
@@ -171,11 +187,15 @@ void AttachmentTickAll(uint64_t nowUs) {
 void AttachmentDumpGlass(std::string& bytes, std::string& utf8) {
   bytes.clear();
   utf8.clear();
+  for (const Attachment* a : OnParallelPorts())
+    if (a && a->dumpGlass && a->dumpGlass(bytes, utf8)) return;
   for (const Attachment* a : kTable)
     if (a->dumpGlass && a->dumpGlass(bytes, utf8)) return;
 }
 
 bool AttachmentFillGlass(GlassRecord& glass, uint64_t nowMs) {
+  for (const Attachment* a : OnParallelPorts())
+    if (a && a->fillGlass && a->fillGlass(glass, nowMs)) return true;
   for (const Attachment* a : kTable)
     if (a->fillGlass && a->fillGlass(glass, nowMs)) return true;
   return false;

@@ -84,11 +84,74 @@ struct PicRegs {
 };
 static_assert(sizeof(PicRegs) == 4);
 
+// The emulated Serial-Parallel module (devices/serpar.h): what it decoded
+// off the wires so far, its command set (read from velklcd.cfg when it was
+// powered) and its glass.
+struct SerparModule {
+  uint8_t present;
+  uint8_t lpt;
+  uint8_t lines, length;      // glass size: up to 4 x 40
+  uint8_t lastFrame, lastClock;  // pin levels at the last sample
+  uint8_t shift, bits;        // the shift register and the bits clocked into it
+  uint8_t escLen;             // 0, or 1 + digits after a backslash
+  uint8_t escDigits[3];
+  uint8_t expect;             // what the next byte of the stream is (serpar.cpp)
+  uint8_t argIndex, argColumn, defining;
+  uint8_t cursor;             // linear position, 0 = line 1, column 1
+  uint8_t cursorOn, blinkOn;
+  // Command set.
+  uint8_t commandChar, gotoXY, gotoXYOffset, startRow, startColumn;
+  uint8_t clearScreen, showCursor, hideCursor, blinkOnCode, blinkOffCode;
+  uint8_t customCharStart, customCharOffset1, customCharOffset2, customCharLen;
+  uint8_t customChar[12];
+  uint8_t pad[19];
+  uint8_t text[160];          // what each position shows, line after line
+  uint8_t custom[8][8];       // custom characters, rows top to bottom
+};
+static_assert(sizeof(SerparModule) == 64 + 160 + 64);
+
+// The emulated VFD (devices/vfd.h): its wiring, its glass and where the
+// next byte goes.
+struct VfdModule {
+  uint8_t present;
+  uint8_t lpt;
+  uint8_t lines, length;
+  uint8_t pinRs, pinRw, pinE;
+  uint8_t lastE, heldBus, heldRs, heldRw;
+  uint8_t cursor;             // linear position, 0 = line 1, column 1
+  uint8_t cursorOn;
+  uint8_t positionNext;       // the next command byte is a position
+  uint8_t cgAddr;             // 0x40 + row while a character is defined, else 0
+  uint8_t pad[1];
+  uint8_t text[160];
+  uint8_t custom[8][8];
+};
+static_assert(sizeof(VfdModule) == 16 + 160 + 64);
+
+// The emulated Gameboy (devices/gameboy.h): its bit clock, the message it is
+// in, and its screen of 18 rows of 20 tiles.
+struct GameboyScreen {
+  uint8_t present;
+  uint8_t lpt;
+  uint8_t lastClock;
+  uint8_t shift, bits;
+  uint8_t message;            // the message being received (gameboy.cpp)
+  uint8_t argIndex, argColumn;
+  uint8_t row, column;        // where the next character is drawn
+  uint8_t pad[6];
+  uint64_t lastEdgeUs;        // platform clock at the last rising clock edge
+  uint8_t tiles[18][20];
+};
+static_assert(sizeof(GameboyScreen) == 24 + 360);
+
 struct DeviceArea {
   ParallelPortRegs lpt[3];
   Hd44780Panel lcd;
   UartRegs com[4];
   PicRegs pic[2];     // first (20h/21h) and second (A0h/A1h) controller
+  SerparModule serpar;
+  VfdModule vfd;
+  GameboyScreen gameboy;
 };
 static_assert(sizeof(DeviceArea) <= sizeof(MachineBlock::devices));
 

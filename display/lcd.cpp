@@ -4,7 +4,10 @@
 
 #include "config/ini.h"
 #include "config/short_string.h"
+#include "display/gameboy_lcd.h"
 #include "display/parallel_lcd.h"
+#include "display/serpar_lcd.h"
+#include "display/vfd.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -23,10 +26,10 @@ const LcdDriver* const kDrivers[7] = {
     nullptr,              // 0: no display
     &kParallelLcdDriver,  // 1: HD44780 on the parallel port
     nullptr,              // 2: serial port
-    nullptr,              // 3: Gameboy
-    nullptr,              // 4: VFD
+    &kGameboyLcdDriver,   // 3: Gameboy
+    &kVfdLcdDriver,       // 4: VFD
     nullptr,              // 5: PICanLCD, named only: it has no driver
-    nullptr,              // 6: serial-parallel
+    &kSerialParallelLcdDriver,  // 6: serial-parallel
 };
 
 const char* const kKindNames[7] = {"",         "Parallel Port", "Serial Port",    "Gameboy",

@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ppdev:/dev/a:b", kAttachParallel, &kAttachPpdev, "/dev/a:b"},  // first colon splits
         ParseCase{"none", kAttachSerial, &kAttachNone, ""},
         ParseCase{"HD44780", kAttachParallel, nullptr,
-                  "VELK_LPT1 must be none, hd44780 or ppdev:DEVICE, not 'HD44780'"},
-        ParseCase{"lcd", kAttachParallel, nullptr, "VELK_LPT1 must be none, hd44780 or ppdev:DEVICE, not 'lcd'"},
+                  "VELK_LPT1 must be none, hd44780, ppdev:DEVICE, serpar, vfd or gameboy, not 'HD44780'"},
+        ParseCase{"lcd", kAttachParallel, nullptr, "VELK_LPT1 must be none, hd44780, ppdev:DEVICE, serpar, vfd or gameboy, not 'lcd'"},
         ParseCase{"none:x", kAttachParallel, nullptr, "VELK_LPT1 must be none, not 'none:x'"},
         ParseCase{"ppdev", kAttachParallel, nullptr,
                   "VELK_LPT1 must be ppdev:DEVICE with the host device after the colon, such as "

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"VELK_LASTDRIVE=B", "VELK_LASTDRIVE must be C or later: VELK_DRIVES maps drive C, not 'B'"},
         BadSetting{"VELK_LCDD=localhost",
                    "VELK_LCDD must be HOST:PORT of LCDd, such as localhost:13666, not 'localhost'"},
-        BadSetting{"VELK_LPT1=lcd", "VELK_LPT1 must be none, hd44780 or ppdev:DEVICE, not 'lcd'"},
+        BadSetting{"VELK_LPT1=lcd", "VELK_LPT1 must be none, hd44780, ppdev:DEVICE, serpar, vfd or gameboy, not 'lcd'"},
         BadSetting{"VELK_LPT3=hd44780:4x20",
                    "VELK_LPT3 must be hd44780 with nothing after it (VELK_LCD and VELK_LCD_PINS set its geometry "
                    "and wiring), not 'hd44780:4x20'"},

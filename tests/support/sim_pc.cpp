@@ -14,7 +14,10 @@
 #include "devices/hd44780.h"
 #include "devices/machine_setup.h"
 #include "display/lcd.h"
+#include "display/gameboy_lcd.h"
 #include "display/parallel_lcd.h"
+#include "display/serpar_lcd.h"
+#include "display/vfd.h"
 #include "frontend/browser.h"
 #include "frontend/menu.h"
 #include "frontend/playlist.h"
@@ -43,6 +46,7 @@ void (*const kPartResets[])() = {
     IniReset,    SettingsReset, FrontEndStateReset, GenreListsReset, StateReset, LcdReset,
     ParLcdReset, KeysReset,     WidgetsReset,       XmsReset,        SongStoreReset, ScanReset,
     SearchReset, LibraryHooksReset, PlaylistClear,  BrowserReset,    MenuReset,  IrReset,
+    SpLcdReset,  VfdLcdReset,   GbLcdReset,
 };
 
 }  // namespace

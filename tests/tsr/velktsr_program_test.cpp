@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "devices/gameboy.h"
 #include "devices/hd44780.h"
 #include "platform/keyboard.h"
+#include "devices/serpar.h"
+#include "devices/vfd.h"
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 #include "tests/support/display_fixture.h"
@@ -171,6 +174,46 @@ TEST_F(VelktsrProgramTest, WithNoSettingItSharesTheJukeboxMachineAndSeesKeysType
   for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_TRUE(ResidentCopies().empty());
+}
+
+// The resident copy on the other display kinds of the parallel port, each on
+// its emulated device: the same lines as on the HD44780.
+TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOnEveryParallelKind) {
+  struct Kind {
+    const char* device;
+    const char* section;
+    std::string (*line)(uint8_t);
+    size_t length;
+  };
+  const Kind kinds[] = {
+      {"serpar", "[SP]\r\nLCDType=6\r\nLPTPort=888\r\nCommandChar=254\r\nGotoXY=71\r\nStartRow=1\r\n"
+                 "StartColumn=1\r\nClearScreen=88\r\nCustomChar=78\r\n",
+       SerparLineText, 16},
+      {"vfd", "[SP]\r\nLCDType=4\r\nLPTPort=888\r\nRS_Pin=16\r\nRW_Pin=14\r\nEnable_Pin=1\r\n", VfdLineText, 16},
+      {"gameboy", "[SP]\r\nLCDType=3\r\n", GameboyLineText, 20},
+  };
+  dir.WriteFile("velktsr.cfg",
+                "[TSR Settings]\r\nDelayFactor=1\r\nRefreshDelay=1\r\n[Line1]\r\nLineAValue=%FNM\r\n"
+                "[Line2]\r\nLineAValue=%M3U %STM\r\n" + PlayerScreenSettings());
+  for (const Kind& k : kinds) {
+    dir.WriteFile("velklcd.cfg", std::string("[LCD Settings]\r\nlcdlines=2\r\nlcdlength=16\r\nLCD=SP\r\n") + k.section);
+    const std::string machine = Scratch() + "/" + k.device + ".machine";
+    const HostRun run = RunHostProgram(VelktsrBinary(), {}, dir.Path(), Scratch(),
+                                       {"VELK_CLOCK=virtual", "VELK_MACHINE=" + machine,
+                                        std::string("VELK_LPT1=") + k.device});
+    ASSERT_EQ(run.exitCode, 0) << k.device << run.out << run.err;
+    std::string error;
+    ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+    DrawPlayerScreen(PlayerScreen{});
+    const std::string want1 = Padded("    SONG.MP3", k.length), want2 = Padded("   7/12 01:23", k.length);
+    for (int i = 0; i < 400 && k.line(2) != want2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(k.line(1), want1) << k.device;
+    EXPECT_EQ(k.line(2), want2) << k.device;
+    for (int pid : ResidentCopies()) kill(pid, SIGTERM);
+    for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_TRUE(ResidentCopies().empty());
+  }
 }
 
 }  // namespace
