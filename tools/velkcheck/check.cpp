@@ -226,8 +226,9 @@ bool VcCheckJukebox(const VcScreen* screen, std::vector<VcFinding>& findings) {
     if (screen != nullptr && screen->drawn) VcCheckTsrPositions(file, *screen, out);
   }
 
-  // In file order, each file's findings by line.
-  std::vector<std::string> order;
+  // The main file first, then the others in the order they were checked;
+  // each file's findings by line.
+  std::vector<std::string> order = {main.name};
   for (const VcFinding& f : out)
     if (std::find(order.begin(), order.end(), f.file) == order.end()) order.push_back(f.file);
   std::stable_sort(out.begin(), out.end(), [&](const VcFinding& a, const VcFinding& b) {
@@ -239,5 +240,14 @@ bool VcCheckJukebox(const VcScreen* screen, std::vector<VcFinding>& findings) {
 }
 
 std::string VcFindingLine(const VcFinding& f) {
-  return f.line > 0 ? f.file + ":" + std::to_string(f.line) + ": " + f.text : f.file + ": " + f.text;
+  // One finding, one line: a line feed or other control byte in a quoted
+  // value is shown by name.
+  std::string text;
+  for (char c : f.text) {
+    if (c == '\n') text += "<LF>";
+    else if (c == '\r') text += "<CR>";
+    else if (uint8_t(c) < 32) text += "<" + std::to_string(unsigned(uint8_t(c))) + ">";
+    else text += c;
+  }
+  return f.line > 0 ? f.file + ":" + std::to_string(f.line) + ": " + text : f.file + ": " + text;
 }
