@@ -115,6 +115,10 @@ void VcCheckTsrPositions(const VcIniFile& tsr, const VcScreen& drawn, std::vecto
     const std::string cells = NoBlanks(screen.Cells(r, c, n));
     if (cells != "1/1")
       miss("PLLine", "PLCol", "list position field", Shown(cells) + " in PLLen cells", "1/1", "the position tokens show that");
+    else if (n < 9)
+      out.push_back({tsr.name, line(has("PLLen") ? "PLLen" : "PLCol"),
+                     "PLLen " + std::to_string(n) +
+                         " is shorter than velkplay's widest list position (9 cells, 2000/2000); longer positions are cut"});
   }
   if (has("SampLine") || has("SampCol")) {
     const std::string cells = screen.Cells(get("SampLine"), get("SampCol"), 11);
