@@ -51,6 +51,14 @@ extern const size_t kVcKeyCount;
 
 // The file names the programs open, by VcFile.
 const char* VcFileName(VcFile file);
+// A file name as DOS compares it (upper case).
+std::string VcUpperName(const std::string& name);
+
+// The table's entry for a key read in `section` of `file`, or nullptr. For
+// velklcd.cfg, `driverSection` is the section LCD names and `lcdType` its kind;
+// `number` is what "#" stood for.
+const VcKey* VcKeyOf(VcFile file, const std::string& section, const std::string& key, uint8_t lcdType,
+                     const std::string& driverSection, int& number);
 
 // Checks the jukebox in the current DOS folder; false when its main
 // configuration file (VELK.CFG) cannot be opened (nothing else is checked).

@@ -44,8 +44,6 @@ bool VcFlagValue(const std::string& value);
 VcNumber VcParseNumber(const std::string& value, int64_t& number);
 std::string VcUpper(const std::string& s);
 std::string VcNearest(const std::string& name, const std::vector<std::string>& candidates);
-const VcKey* VcKeyOf(VcFile file, const std::string& section, const std::string& key, uint8_t lcdType,
-                     const std::string& driverSection, int& number);
 bool VcSectionKnown(VcFile file, const std::string& section, const std::string& driverSection);
 
 void VcCheckLineEnds(const VcIniFile& file, std::vector<VcFinding>& out);

@@ -183,3 +183,10 @@ const char* VcFileName(VcFile file) {
   }
   return "";
 }
+
+std::string VcUpperName(const std::string& name) {
+  std::string s = name;
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
