@@ -114,9 +114,12 @@ TEST_F(VelkcheckProgram, AFolderThatCannotBeReadIsRefused) {
   run = Check({dir.Path() + "/empty"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "velkcheck: " + dir.Path() + "/empty holds no VELK.CFG (the main configuration file)\n");
-  run = Check({"a", "b"});
+  run = Check({dir.Path() + "/demo", "MYJUKE.CFG"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "usage: velkcheck [folder]\n");
+  EXPECT_EQ(run.err, "velkcheck: " + dir.Path() + "/demo holds no MYJUKE.CFG (the main configuration file)\n");
+  run = Check({"a", "b", "c"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "usage: velkcheck [folder [main configuration file]]\n");
 }
 
 }  // namespace

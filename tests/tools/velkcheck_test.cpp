@@ -159,7 +159,7 @@ class VelkcheckTest : public ::testing::Test {
   std::vector<std::string> Check() {
     pc_.Start();
     std::vector<VcFinding> findings;
-    EXPECT_TRUE(VcCheckJukebox(nullptr, findings));
+    EXPECT_TRUE(VcCheckJukebox("VELK.CFG", nullptr, findings));
     std::vector<std::string> lines;
     for (const VcFinding& f : findings) lines.push_back(VcFindingLine(f));
     return lines;
@@ -196,8 +196,17 @@ TEST_F(VelkcheckTest, AFolderWithoutItsMainFileIsRefused) {
   std::vector<VcFinding> findings;
   // VELK.CFG was written before Start; take it away on the drive.
   ASSERT_TRUE(std::remove(pc_.HostPath("VELK.CFG").c_str()) == 0);
-  EXPECT_FALSE(VcCheckJukebox(nullptr, findings));
+  EXPECT_FALSE(VcCheckJukebox("VELK.CFG", nullptr, findings));
   EXPECT_TRUE(findings.empty());
+}
+
+TEST_F(VelkcheckTest, TheMainFileMayHaveAnotherName) {
+  pc_.WriteFile("MYJUKE.CFG", Lines({"[Player Settings]", "PlaylistDir=C:\\LISTS"}));
+  pc_.Start();
+  std::vector<VcFinding> findings;
+  ASSERT_TRUE(VcCheckJukebox("MYJUKE.CFG", nullptr, findings));
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(VcFindingLine(findings[0]).substr(0, 13), "MYJUKE.CFG:2:");
 }
 
 TEST_F(VelkcheckTest, MissingMenuAndDisplayFilesAreNamed) {

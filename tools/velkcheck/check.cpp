@@ -192,10 +192,10 @@ void VcCheckMenus(const VcIniFile& menu, std::vector<VcFinding>& out) {
   }
 }
 
-bool VcCheckJukebox(const VcScreen* screen, std::vector<VcFinding>& findings) {
+bool VcCheckJukebox(const std::string& mainFile, const VcScreen* screen, std::vector<VcFinding>& findings) {
   std::vector<VcFinding> out;
   VcIniFile main;
-  if (!VcReadFile(VcFileName(kVcMain), main)) return false;
+  if (!VcReadFile(mainFile, main)) return false;
   VcCheckIni(main, kVcMain, "", 0, out);
   CheckMainSettings(main, out);
 

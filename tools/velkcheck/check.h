@@ -60,11 +60,12 @@ std::string VcUpperName(const std::string& name);
 const VcKey* VcKeyOf(VcFile file, const std::string& section, const std::string& key, uint8_t lcdType,
                      const std::string& driverSection, int& number);
 
-// Checks the jukebox in the current DOS folder; false when its main
-// configuration file (VELK.CFG) cannot be opened (nothing else is checked).
+// Checks the jukebox in the current DOS folder with its main configuration
+// file `mainFile` (velk's default is VELK.CFG); false when that cannot be
+// opened (nothing else is checked).
 struct VcScreen;
 // `screen`: our player's screen to check velktsr.cfg's positions on (nullptr: not checked).
-bool VcCheckJukebox(const VcScreen* screen, std::vector<VcFinding>& findings);
+bool VcCheckJukebox(const std::string& mainFile, const VcScreen* screen, std::vector<VcFinding>& findings);
 
 // The findings as printed, one line each.
 std::string VcFindingLine(const VcFinding& f);

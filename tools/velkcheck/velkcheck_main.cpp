@@ -1,6 +1,7 @@
-// velkcheck [folder]: checks the configuration files of the jukebox in the
-// folder (default: the current one, the jukebox's drive C with VELK.CFG)
-// and prints one line "file:line: what is wrong; what it will do instead"
+// velkcheck [folder [main configuration file]]: checks the configuration
+// files of the jukebox in the folder (default: the current one, the
+// jukebox's drive C; the main file is VELK.CFG unless named, as velk's first
+// argument names it) and prints one line "file:line: what is wrong; what it will do instead"
 // for each finding. Exit code 0 when clean, 1 with findings, 2 when the
 // folder or its VELK.CFG cannot be read.
 #include <filesystem>
@@ -30,11 +31,12 @@ void Say(int fd, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    Say(2, "usage: velkcheck [folder]");
+  if (argc > 3 || (argc >= 2 && argv[1][0] == '-')) {
+    Say(2, "usage: velkcheck [folder [main configuration file]]");
     return 2;
   }
-  const std::string given = argc == 2 ? argv[1] : ".";
+  const std::string given = argc >= 2 ? argv[1] : ".";
+  const std::string mainFile = argc == 3 ? argv[2] : "VELK.CFG";
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::absolute(given, ec);
   if (ec || !std::filesystem::is_directory(folder, ec) ||
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
       Say(2, "velkcheck: velktsr.cfg's screen positions are not checked: " + why);
   }
   std::vector<VcFinding> findings;
-  if (!VcCheckJukebox(drawn, findings)) Stop(given + " holds no VELK.CFG (the main configuration file)");
+  if (!VcCheckJukebox(mainFile, drawn, findings)) Stop(given + " holds no " + mainFile + " (the main configuration file)");
   for (const VcFinding& f : findings) Say(1, VcFindingLine(f));
   PlatformExit(findings.empty() ? 0 : 1);
 }
