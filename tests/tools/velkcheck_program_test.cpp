@@ -2,8 +2,15 @@
 // tools/demo_setup.sh) is clean, velktsr.cfg positions that miss our
 // player's marks are named with what velktsr reads instead, and the exit
 // codes tell clean (0), findings (1) and a folder that cannot be read (2).
+// On a terminal only the findings are shown: the player it runs stays off.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -36,6 +43,13 @@ class VelkcheckProgram : public ::testing::Test {
     text.replace(at + 1, text.find_first_of("\r\n", at + 1) - at - 1, to);
     dir.WriteFile("demo/" + file, text);
   }
+  // The line number of `key` in a demo file, as text.
+  std::string LineOf(const std::string& file, const std::string& key) {
+    const std::string text = dir.ReadFile("demo/" + file);
+    const size_t at = text.find("\n" + key + "=");
+    EXPECT_NE(at, std::string::npos) << key;
+    return std::to_string(1 + std::count(text.begin(), text.begin() + long(at) + 1, '\n'));
+  }
   TempDir dir;
 };
 
@@ -60,11 +74,7 @@ TEST_F(VelkcheckProgram, PositionsThatMissThePlayersMarksAreNamed) {
   Edit("velktsr.cfg", "InfoStartCol=", "InfoStartCol=29");
   Edit("velktsr.cfg", "FileLine=", "FileLine=16");
   Edit("velktsr.cfg", "MeterLine=", "MeterLine=7");
-  const std::string cfg = dir.ReadFile("demo/velktsr.cfg");
-  auto lineOf = [&](const std::string& key) {
-    const size_t at = cfg.find("\n" + key + "=");
-    return std::to_string(1 + std::count(cfg.begin(), cfg.begin() + long(at) + 1, '\n'));
-  };
+  auto lineOf = [&](const std::string& key) { return LineOf("velktsr.cfg", key); };
   const HostRun run = Check({dir.Path() + "/demo"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::string expected =
@@ -94,16 +104,41 @@ TEST_F(VelkcheckProgram, BrokenLinesAreNamedWithTheirFileAndLine) {
   Edit("VELK.CFG", "PlaylistDir=", "PlaylistDir=C:\\LISTS");
   const HostRun run = Check({dir.Path() + "/demo"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  const std::string cfg = dir.ReadFile("demo/VELK.CFG");
-  auto lineOf = [&](const std::string& key) {
-    const size_t at = cfg.find("\n" + key + "=");
-    return std::to_string(1 + std::count(cfg.begin(), cfg.begin() + long(at) + 1, '\n'));
-  };
+  auto lineOf = [&](const std::string& key) { return LineOf("VELK.CFG", key); };
   EXPECT_EQ(run.out, "VELK.CFG:" + lineOf("StartDelay") +
                          ": StartDelay=1500ms has text after the number; it reads as 0\n"
                          "VELK.CFG:" + lineOf("PlaylistDir") +
                          ": PlaylistDir=C:\\LISTS does not end in a backslash; velk stops at start-up "
                          "(\"PlayListDirectory must end in '\\' !\")\n");
+}
+
+TEST_F(VelkcheckProgram, OnATerminalOnlyTheFindingsAreShown) {
+  Edit("VELK.CFG", "StartDelay=", "StartDelay=1500ms");
+  const std::string binary = CheckBinary(), folder = dir.Path() + "/demo";
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TERM", "xterm", 1);
+    execl(binary.c_str(), binary.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  for (int i = 0; i < 600; ++i) {   // at most 60 s
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, size_t(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  // No escape sequence: nothing drew a screen on the terminal.
+  EXPECT_EQ(shown, "VELK.CFG:" + LineOf("VELK.CFG", "StartDelay") +
+                       ": StartDelay=1500ms has text after the number; it reads as 0\r\n");
 }
 
 TEST_F(VelkcheckProgram, AFolderThatCannotBeReadIsRefused) {
