@@ -3,6 +3,7 @@
 // their file and line, and no others.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -139,6 +140,13 @@ std::vector<Case> Cases() {
        {{"velklcd.cfg", Lines({"[LCD Settings]", "lcdlines=4", "lcdlength=20", "LCD=HD44870", "[HD44780]",
                                "LCDType=1"})}},
        {{"velklcd.cfg:4", "LCD=HD44870 names a section that is not there; no display driver is used"}}},
+      {"playlist names: a list that is not there, a name that is no list, a name too long",
+       {{"fileinfo.cfg", Lines({"[PlayList]", "ROCK.M3U=Rock music", "JAZZ.M3U=Jazz", "NOTES.TXT=Notes",
+                                "POP.M3U=0123456789012345678901234567890123456789 and more"})},
+        {"LISTS/ROCK.M3U", ""}, {"LISTS/POP.M3U", ""}},
+       {{"fileinfo.cfg:3", "JAZZ.M3U is not in PlaylistDir (C:\\LISTS\\); the playlist chooser never shows this name"},
+        {"fileinfo.cfg:4", "\"NOTES.TXT\" is no .m3u file name"},
+        {"fileinfo.cfg:5", "POP.M3U is 49 characters long; only its first 40 are kept"}}},
       {"velktsr: DelayFactor 0, keys of its lines",
        {{"velktsr.cfg", Lines({"[TSR Settings]", "DelayFactor=0", "[Line2]", "LineAValue=%FNM", "LineATime=20",
                                "LineEValue=x", "[Line5]", "LineAValue=x"})}},
@@ -188,6 +196,7 @@ TEST_F(VelkcheckTest, EachBrokenFileIsNamedWithItsLine) {
       EXPECT_NE(lines[i].find(c.findings[i].second), std::string::npos) << lines[i];
     }
     pc_.WriteFile("velk.map", "");
+    std::remove(pc_.HostPath("fileinfo.cfg").c_str());
   }
 }
 

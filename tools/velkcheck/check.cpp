@@ -61,6 +61,24 @@ void CheckTsrSettings(const VcIniFile& tsr, std::vector<VcFinding>& out) {
                    "DelayFactor is 0 (or missing); velktsr refuses to start"});
 }
 
+// The names of the saved playlists: each key names a list file that the
+// chooser shows, PlaylistDir's *.m3u files.
+void CheckListNames(const VcIniFile& names, const VcIniFile& main, std::vector<VcFinding>& out) {
+  const std::string dir = VcValue(main, "Player Settings", "PlaylistDir");
+  if (dir.empty() || dir.back() != '\\') return;   // named by the main file's checks
+  const VcBlock* b = VcFindBlock(names, "PlayList");
+  if (b == nullptr) return;
+  for (const VcEntry& e : b->entries) {
+    const std::string upper = VcUpper(e.key);
+    if (upper.size() < 4 || upper.compare(upper.size() - 4, 4, ".M3U") != 0)
+      out.push_back({names.name, e.line, "\"" + e.key + "\" is no .m3u file name; the playlist chooser never shows this name"});
+    else if (dir.size() >= 2 && dir[1] == ':' && !DosDriveMapped(uint8_t(VcUpper(dir.substr(0, 1))[0] - 'A')))
+      continue;   // a drive of its own: not looked at here
+    else if (!DosFileExists(dir + e.key))
+      out.push_back({names.name, e.line, e.key + " is not in PlaylistDir (" + dir + "); the playlist chooser never shows this name"});
+  }
+}
+
 }  // namespace
 
 void VcCheckMap(const VcIniFile& main, const char* key, std::vector<VcFinding>& out) {
@@ -219,7 +237,10 @@ bool VcCheckJukebox(const std::string& mainFile, const VcScreen* screen, std::ve
 
   VcIniFile file;
   if (VcReadFile(VcFileName(kVcLang), file)) VcCheckIni(file, kVcLang, "", 0, out);
-  if (VcReadFile(VcFileName(kVcNames), file)) VcCheckIni(file, kVcNames, "", 0, out);
+  if (VcReadFile(VcFileName(kVcNames), file)) {
+    VcCheckIni(file, kVcNames, "", 0, out);
+    CheckListNames(file, main, out);
+  }
   if (VcReadFile(VcFileName(kVcTsr), file)) {
     VcCheckIni(file, kVcTsr, "", 0, out);
     CheckTsrSettings(file, out);

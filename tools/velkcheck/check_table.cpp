@@ -166,8 +166,9 @@ const VcKey kVcKeys[] = {
     {kVcTsr, "Line#", "LineBScroll", kVcFlag, 0, 4, false, 0},
     {kVcTsr, "Line#", "LineCScroll", kVcFlag, 0, 4, false, 0},
     {kVcTsr, "Line#", "LineDScroll", kVcFlag, 0, 4, false, 0},
-    // velk's names of the saved playlists: a key per list file.
-    {kVcNames, "PlayList", "*", kVcText, 255, 0, false, 0},
+    // velk's names of the saved playlists: a key per list file, the name
+    // shown cut to 40 characters.
+    {kVcNames, "PlayList", "*", kVcText, 40, 0, false, 0},
 };
 
 const size_t kVcKeyCount = sizeof(kVcKeys) / sizeof(kVcKeys[0]);
