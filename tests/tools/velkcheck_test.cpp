@@ -152,7 +152,15 @@ std::vector<Case> Cases() {
                                "LineEValue=x", "[Line5]", "LineAValue=x"})}},
        {{"velktsr.cfg:2", "DelayFactor is 0 (or missing); velktsr refuses to start"},
         {"velktsr.cfg:6", "no program reads a key \"LineEValue\" in [Line2] (nearest: LineAValue)"},
-        {"velktsr.cfg:7", "no program reads a section [Line5]"}}},
+        {"velktsr.cfg:7", "no program reads a section [Line5]; its lines are passed over"}}},
+      {"the nearest name keeps the number written",
+       {{"VELK.CFG", kMain + Lines({"[Keyboard Settings]", "11=x", "[Genres]", "Genre2nam=Pop", "Genre1name=Rock",
+                                    "[Startup]", "StartDelya=3"})},
+        {"velktsr.cfg", kTsr + Lines({"[Lin3]", "LineAValue=x"})}},
+       {{"VELK.CFG:7", "no program reads a key \"11\" in [Keyboard Settings]; it is passed over"},
+        {"VELK.CFG:9", "(nearest: Genre2name)"},
+        {"VELK.CFG:12", "(nearest: StartDelay)"},
+        {"velktsr.cfg:6", "no program reads a section [Lin3] (nearest: [Line3])"}}},
   };
 }
 

@@ -200,20 +200,24 @@ std::string VcNearest(const std::string& name, const std::vector<std::string>& c
       bestDistance = d;
     }
   }
-  const size_t most = std::max<size_t>(2, std::min(name.size(), best.size()) / 3);
+  // A third of the shorter name, rounded up: two letters swapped in "Delya"
+  // are a slip, "0" for "11" is not.
+  const size_t most = (std::min(name.size(), best.size()) + 2) / 3;
   return bestDistance <= most ? best : std::string();
 }
 
-// The names a pattern stands for when it is offered as the nearest key.
-static std::string Spelled(const char* pattern, const std::string& like) {
+// The name a pattern stands for when it is offered as the nearest one: with
+// the number the user wrote, or 1; "" when that number is out of its range.
+static std::string Spelled(const char* pattern, uint16_t count, const std::string& like) {
   std::string p = pattern;
   const size_t hash = p.find('#');
   if (hash == std::string::npos) return p;
-  // The number the user wrote, or 1.
   std::string digits;
   for (char c : like)
     if (c >= '0' && c <= '9') digits += c;
-  return p.substr(0, hash) + (digits.empty() ? "1" : digits) + p.substr(hash + 1);
+  const std::string name = p.substr(0, hash) + (digits.empty() ? "1" : digits) + p.substr(hash + 1);
+  int n = 0;
+  return PatternMatch(p, name, count, n) ? name : std::string();
 }
 
 void VcCheckLineEnds(const VcIniFile& file, std::vector<VcFinding>& out) {
@@ -296,14 +300,18 @@ void VcCheckIni(const VcIniFile& file, VcFile kind, const std::string& driverSec
       add(int(i + 1), "the line is " + std::to_string(file.lines[i].size()) +
                           " characters long; the programs read its first 255 only");
   // Section names the programs read in this file, for the nearest one.
-  std::vector<std::string> sectionNames;
-  for (size_t i = 0; i < kVcKeyCount; ++i)
-    if (kVcKeys[i].file == kind) {
-      std::string s = kVcKeys[i].section;
-      if (s == "@") s = driverSection;
-      if (!s.empty() && s != "*" && std::find(sectionNames.begin(), sectionNames.end(), s) == sectionNames.end())
-        sectionNames.push_back(s);
-    }
+  auto sectionNames = [&](const std::string& like) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < kVcKeyCount; ++i)
+      if (kVcKeys[i].file == kind) {
+        std::string s = kVcKeys[i].section;
+        if (s == "@") s = driverSection;
+        if (s == "*") continue;
+        s = Spelled(s.c_str(), kVcKeys[i].count, like);
+        if (!s.empty() && std::find(names.begin(), names.end(), s) == names.end()) names.push_back(s);
+      }
+    return names;
+  };
   std::vector<std::string> seen;
   for (const VcBlock& b : file.blocks) {
     if (b.header == 0) {
@@ -338,7 +346,7 @@ void VcCheckIni(const VcIniFile& file, VcFile kind, const std::string& driverSec
         for (const VcEntry& e : b.entries)
           if (Upper(e.key) == "LCDTYPE") driverSpare = true;
       if (driverSpare) continue;
-      const std::string near = VcNearest(b.name, sectionNames);
+      const std::string near = VcNearest(b.name, sectionNames(b.name));
       add(b.header, "no program reads a section [" + b.name + "]" + (near.empty() ? "" : " (nearest: [" + near + "])") +
                         "; its lines are passed over");
       continue;
@@ -370,7 +378,7 @@ void VcCheckIni(const VcIniFile& file, VcFile kind, const std::string& driverSec
           const std::string s = c.section;
           if (s == "@" ? Upper(b.name) == Upper(driverSection) && (c.lcdKinds == 0xFF || (lcdType <= 7 && (c.lcdKinds & (1u << lcdType))))
                        : (s == "*" || PatternMatch(s, b.name, c.count, n)))
-            candidates.push_back(Spelled(c.key, key));
+            if (const std::string name = Spelled(c.key, c.count, key); !name.empty()) candidates.push_back(name);
         }
         // A key of a list past its end, or read in another section.
         std::string other;
