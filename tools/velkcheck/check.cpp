@@ -44,6 +44,18 @@ void CheckLcd(const VcIniFile& lcd, std::string& driver, uint8_t& type, std::vec
     out.push_back({lcd.name, 0, "no [LCD Settings] section; the display has 0 lines and no driver"});
     return;
   }
+  const int16_t lines = IniValueToInt(VcValue(lcd, "LCD Settings", "lcdlines"));
+  const int16_t length = IniValueToInt(VcValue(lcd, "LCD Settings", "lcdlength"));
+  if (lines < 0 || lines > 4)
+    out.push_back({lcd.name, LineOf(lcd, "LCD Settings", "lcdlines"),
+                   "lcdlines " + std::to_string(lines) +
+                       " is not 0 to 4; velk and velktsr stop at start-up (\"Error in LCD config file velklcd.cfg: "
+                       "lcdlines must be 0 to 4!\")"});
+  if (length < 0 || length > 80)
+    out.push_back({lcd.name, LineOf(lcd, "LCD Settings", "lcdlength"),
+                   "lcdlength " + std::to_string(length) +
+                       " is not 0 to 80; velk and velktsr stop at start-up (\"Error in LCD config file velklcd.cfg: "
+                       "lcdlength must be 0 to 80!\")"});
   if (driver.empty()) {
     out.push_back({lcd.name, LineOf(lcd, "LCD Settings", "LCD"), "LCD names no driver section; no display driver is used"});
   } else if (VcFindBlock(lcd, driver) == nullptr) {

@@ -66,8 +66,10 @@ const VcKey kVcKeys[] = {
     {kVcMenu, "*", "Disp#", kVcText, 100, kEntries, true, 0},
     {kVcMenu, "*", "Data#", kVcText, 100, kEntries, false, 0},
     // The display: geometry, the driver section and the drivers' keys.
-    {kVcLcd, "LCD Settings", "lcdlines", kVcInt8, 0, 0, false, 0},
-    {kVcLcd, "LCD Settings", "lcdlength", kVcInt8, 0, 0, false, 0},
+    // The geometry is read whole and refused outside 0 to 4 lines and 0 to
+    // 80 columns (check.cpp names that).
+    {kVcLcd, "LCD Settings", "lcdlines", kVcInt16, 0, 0, false, 0},
+    {kVcLcd, "LCD Settings", "lcdlength", kVcInt16, 0, 0, false, 0},
     {kVcLcd, "LCD Settings", "LCD", kVcText, 255, 0, false, 0},
     {kVcLcd, "@", "LCDType", kVcInt8, 0, 0, false, 0xFF},
     {kVcLcd, "@", "CharDelay", kVcUInt16, 0, 0, false, kPar | kVfd},
