@@ -8,6 +8,7 @@
 #include "config/ini.h"
 #include "frontend/menu.h"
 #include "platform/dos.h"
+#include "remote/uart_layer.h"
 #include "tools/velkcheck/check_internal.h"
 
 namespace {
@@ -32,6 +33,13 @@ void CheckMainSettings(const VcIniFile& main, std::vector<VcFinding>& out) {
                                      " does not end in a backslash; velk stops at start-up (\"PlayListDirectory must end in '\\' !\")"});
   const bool remote = VcFlagValue(VcValue(main, "IR Settings", "UseIR")) || VcFlagValue(VcValue(main, "IR Settings", "UseX10"));
   if (remote) {
+    // The receiver needs a port with a receive interrupt.
+    const uint8_t port = uint8_t(IniValueToInt(VcValue(main, "IR Settings", "Comport")));
+    if (port < 1 || port > 4 || kUartPorts[port - 1].irq == 0)
+      out.push_back({main.name, LineOf(main, "IR Settings", "Comport"),
+                     "Comport " + std::to_string(port) +
+                         " is no port the receiver can use (1 or 2); velk says \"UART Error: Comport " +
+                         std::to_string(port) + " is not a valid comport!\" and the remote gives no keys"});
     VcCheckMap(main, "OBRI", out);
     VcCheckMap(main, "MPXPlay", out);
   }
