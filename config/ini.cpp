@@ -9,6 +9,7 @@ namespace {
 
 DosHandle gFile = kNoFile;
 bool gOpen = false;
+std::string gName;
 
 // Only the letters a to z change; everything else stays as it is.
 std::string Upper(std::string s) {
@@ -19,6 +20,7 @@ std::string Upper(std::string s) {
 
 bool FindValue(const std::string& section, const std::string& key, std::string& value) {
   if (!gOpen) return false;
+  if (IniReadObserver != nullptr) IniReadObserver(gName, section, key);
   if (DosSeek(gFile, 0, kSeekSet) < 0) return false;
   const std::string header = "[" + Upper(section) + "]";
   std::string line;
@@ -45,8 +47,11 @@ bool FindValue(const std::string& section, const std::string& key, std::string& 
 
 }  // namespace
 
+IniReadHook IniReadObserver = nullptr;
+
 bool IniOpen(const std::string& fileName) {
   gOpen = false;
+  gName = fileName;
   gFile = DosOpen(fileName, kOpenRead);
   gOpen = gFile != kNoFile;
   return gOpen;
@@ -80,4 +85,5 @@ bool IniReadBool(const std::string& section, const std::string& key) {
 void IniReset() {
   gFile = kNoFile;
   gOpen = false;
+  IniReadObserver = nullptr;
 }

@@ -20,5 +20,11 @@ bool IniReadBool(const std::string& section, const std::string& key);
 // taken as 32 bits and cut to its low 16; anything malformed gives 0.
 int16_t IniValueToInt(const std::string& value);
 
+// When set, called with the bound file's name, the section and the key of
+// every read; the configuration checker's tests compare its table of keys
+// with what the programs read through it.
+using IniReadHook = void (*)(const std::string& file, const std::string& section, const std::string& key);
+extern IniReadHook IniReadObserver;
+
 // Back to the state at program start (the simulated PC calls it before each test).
 void IniReset();

@@ -200,6 +200,12 @@ void MenuCommand(int16_t code) {
   }
 }
 
+bool MenuCommandKnown(int16_t code) {
+  for (const MenuCommandEntry& c : kMenuCommands)
+    if (c.code == code) return true;
+  return false;
+}
+
 std::string MenuShowSection(const std::string& section) {
   if (!IniOpen(kMenuFile)) {
     ConClear();

@@ -45,6 +45,8 @@ std::string MenuShowSection(const std::string& section);
 
 // Performs the built-in command `code`; numbers without a command do nothing.
 void MenuCommand(int16_t code);
+// Whether `code` is a built-in command (the configuration checker asks).
+bool MenuCommandKnown(int16_t code);
 
 // "Quit Player?" on the display; true for yes.
 bool MenuAskQuit();

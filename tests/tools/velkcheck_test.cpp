@@ -1,0 +1,251 @@
+// The configuration checker on small broken jukeboxes: each case changes
+// one file of a clean jukebox and names the findings it must give, with
+// their file and line, and no others.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/support/sim_pc.h"
+#include "tools/velkcheck/check.h"
+
+namespace {
+
+std::string Lines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* l : lines) text += std::string(l) + "\r\n";
+  return text;
+}
+
+const std::string kMain = Lines({"[Player Settings]", "Player=velkplay", "PlaylistDir=C:\\LISTS\\", "[IR Settings]",
+                                 "UseIR=0"});
+const std::string kMenu = Lines({"[Start Menu]", "Disp1=Songs", "Data1=21", "Disp2=Quit", "Data2=Quit", "[Play]",
+                                 "Disp1=Play", "Data1=PLAY $MP3PROG $FILEINFO", "[Play Single]", "Disp1=Play",
+                                 "Data1=PLAY $MP3PROG $FILEINFO", "[Play Single Loop]", "Disp1=Play",
+                                 "Data1=PLAY $MP3PROG $FILEINFO", "[Play Drive]", "Disp1=Play",
+                                 "Data1=PLAY $MP3PROG $FILEINFO"});
+const std::string kLcd = Lines({"[LCD Settings]", "lcdlines=4", "lcdlength=20", "LCD=HD44780", "[HD44780]", "LCDType=1",
+                                "RS_Pin=16", "Enable_Pin=1"});
+const std::string kTsr = Lines({"[TSR Settings]", "DelayFactor=4", "[MPXPlay Settings]", "MpxLine=1", "MpxCol=30"});
+
+struct Case {
+  const char* what;
+  std::vector<std::pair<const char*, std::string>> files;   // replaced or added
+  std::vector<std::pair<std::string, std::string>> findings; // "file:line", a part of the text
+};
+
+std::vector<Case> Cases() {
+  return {
+      {"a blank before =",
+       {{"VELK.CFG", Lines({"[Player Settings]", "Player =velkplay", "PlaylistDir=C:\\LISTS\\"})}},
+       {{"VELK.CFG:2", "a blank before \"=\""}}},
+      {"a blank inside a key",
+       {{"VELK.CFG", Lines({"[Player Settings]", "PlaylistDir=C:\\LISTS\\", "Num LockOff=1"})}},
+       {{"VELK.CFG:3", "a blank inside the key \"Num LockOff\""}}},
+      {"units after a number",
+       {{"VELK.CFG", kMain + Lines({"[Startup]", "StartDelay=500ms"})}},
+       {{"VELK.CFG:7", "StartDelay=500ms has text after the number; it reads as 0"}}},
+      {"blanks inside the brackets of a header",
+       {{"VELK.CFG", kMain + Lines({"[ Startup ]", "StartDelay=5"})}},
+       {{"VELK.CFG:6", "blanks inside the brackets"}}},
+      {"a comment after a header",
+       {{"VELK.CFG", kMain + Lines({"[Startup] ; the start", "StartDelay=5"})}},
+       {{"VELK.CFG:6", "text after \"]\""}}},
+      {"a blank before a header: its keys fall into the section above",
+       {{"VELK.CFG", kMain + Lines({" [Startup]", "StartDelay=5"})}},
+       {{"VELK.CFG:6", "a blank before \"[\""}, {"VELK.CFG:7", "read from [Startup], not from [IR Settings]"}}},
+      {"a section nothing reads, with the nearest name",
+       {{"VELK.CFG", kMain + Lines({"[Start up]", "StartDelay=5"})}},
+       {{"VELK.CFG:6", "no program reads a section [Start up] (nearest: [Startup])"}}},
+      {"a misspelt key, with the nearest one",
+       {{"VELK.CFG", kMain + Lines({"[FrontEnd Settings]", "ScrolDelay=150", "Frobnicate=1"})}},
+       {{"VELK.CFG:7", "(nearest: ScrollDelay); it is passed over"},
+        {"VELK.CFG:8", "no program reads a key \"Frobnicate\" in [FrontEnd Settings]; it is passed over"}}},
+      {"a key of another section",
+       {{"VELK.CFG", Lines({"[Player Settings]", "PlaylistDir=C:\\LISTS\\", "DisplayLogo=1"})}},
+       {{"VELK.CFG:3", "\"DisplayLogo\" is read from [FrontEnd Settings], not from [Player Settings]"}}},
+      {"an LF line among CR LF lines",
+       {{"VELK.CFG", kMain + "[Startup]\r\nStartDelay=5\nStartLine1=Hi\r\n"}},
+       {{"VELK.CFG:7", "a line ending in LF alone among CR LF lines"},
+        {"VELK.CFG:7", "StartDelay=5<LF>StartLine1=Hi is not a number; it reads as 0"}}},
+      {"numbers out of their widths",
+       {{"VELK.CFG", kMain + Lines({"[FrontEnd Settings]", "SearchBarLine=256", "ScreenClearDelay=70000",
+                                    "SearchBarCount=$FFFFFFFFF"})},
+        {"velktsr.cfg", Lines({"[TSR Settings]", "DelayFactor=300", "RefreshDelay=-1"})}},
+       {{"VELK.CFG:7", "SearchBarLine=256 is out of 8 bits (0 to 255); it is kept as 0"},
+        {"VELK.CFG:8", "ScreenClearDelay=70000 is out of 16 bits (0 to 65535); it is kept as 4464"},
+        {"VELK.CFG:9", "is beyond 32 bits; it reads as 0"},
+        {"velktsr.cfg:2", "DelayFactor=300 is out of 8 bits (0 to 255); it is kept as 44"},
+        {"velktsr.cfg:3", "RefreshDelay=-1 is out of 16 bits (0 to 65535); it is kept as 65535"}}},
+      {"PlaylistDir without its backslash",
+       {{"VELK.CFG", Lines({"[Player Settings]", "PlaylistDir=C:\\LISTS"})}},
+       {{"VELK.CFG:2", "does not end in a backslash; velk stops at start-up"}}},
+      {"PlaylistDir missing",
+       {{"VELK.CFG", Lines({"[Player Settings]", "Player=velkplay"})}},
+       {{"VELK.CFG:1", "PlaylistDir is not set; velk stops at start-up"}}},
+      {"flags, key characters, texts, repeats and lines above the first header",
+       {{"VELK.CFG", Lines({"Player=velkplay", "[Player Settings]", "PlaylistDir=C:\\LISTS\\", "NumLockOff=yes",
+                            "PlaylistDir=C:\\OTHER\\", "[Keyboard Settings]", "EnterChar=#x", "UpChar=Up", "5=9x",
+                            "[Startup]", "StartLine1=0123456789012345678901234567890123456789TOO LONG",
+                            "[Player Settings]", "Player=other"})}},
+       {{"VELK.CFG:1", "stands above the first section header"},
+        {"VELK.CFG:4", "NumLockOff=yes is not a flag value; it reads as false"},
+        {"VELK.CFG:5", "PlaylistDir given again in [Player Settings]; the first one is read"},
+        {"VELK.CFG:7", "EnterChar=#x: no number after \"#\"; it reads as character 0"},
+        {"VELK.CFG:8", "UpChar=Up is more than one character; only \"U\" is used"},
+        {"VELK.CFG:9", "5=9x is more than one character; only \"9\" is used"},
+        {"VELK.CFG:11", "StartLine1 is 48 characters long; only its first 40 are kept"},
+        {"VELK.CFG:12", "[Player Settings] given again; only the first such section is read"}}},
+      {"a line longer than the reader takes",
+       {{"VELK.CFG", kMain + Lines({"[Startup]"}) + "StartLine1=" + std::string(250, 'x') + "\r\n"}},
+       {{"VELK.CFG:7", "the line is 261 characters long; the programs read its first 255 only"},
+        {"VELK.CFG:7", "StartLine1 is 244 characters long; only its first 40 are kept"}}},
+      {"menus: a missing section, a play section missing, one never reached",
+       {{"velkmenu.cfg", Lines({"[Start Menu]", "Disp1=Songs", "Data1=[Songs]", "Disp2=Quit", "Data2=Quit", "[Old]",
+                                "Disp1=Old", "Data1=21", "[Play]", "Disp1=P", "Data1=PLAY x", "[Play Single]",
+                                "Disp1=P", "Data1=PLAY x", "[Play Single Loop]", "Disp1=P", "Data1=PLAY x"})}},
+       {{"velkmenu.cfg", "there is no section [Play Drive], which velk runs to play"},
+        {"velkmenu.cfg:3", "goes to [Songs], but there is no section [Songs]"},
+        {"velkmenu.cfg:6", "[Old] is never reached from [Start Menu] or the play sections"}}},
+      {"menus: Data lines that do nothing, an entry after the list's end",
+       {{"velkmenu.cfg", Lines({"[Start Menu]", "Disp1=a", "Data1=33", "Disp2=b", "Data2=quit", "Disp3=c",
+                                "Data3=[Start Menu", "Disp4=d", "Disp6=lost", "Data6=21"}) +
+                             kMenu.substr(kMenu.find("[Play]"))}},
+       {{"velkmenu.cfg:3", "Data 33 is no command code; choosing \"a\" does nothing"},
+        {"velkmenu.cfg:5", "quit is not Quit (case matters)"},
+        {"velkmenu.cfg:7", "[Start Menu does not end in \"]\"; it goes to the section [Start Men]"},
+        {"velkmenu.cfg:7", "goes to [Start Men], but there is no section [Start Men]"},
+        {"velkmenu.cfg:8", "Data4 is empty or missing; choosing \"d\" does nothing"},
+        {"velkmenu.cfg:9", "Disp6 comes after the list's end (Disp5 is empty or missing); it is never read"},
+        {"velkmenu.cfg:10", "Data6 comes after the list's end"}}},
+      {"button maps that will not load",
+       {{"VELK.CFG", Lines({"[Player Settings]", "PlaylistDir=C:\\LISTS\\", "[IR Settings]", "UseIR=1", "OBRI=velk.map",
+                            "MPXPlay=play.map", "Comport=1"})},
+        {"velk.map", Lines({"; the front end's buttons", "72,0=601", "80,0=601", "13,300=70000", "up=5", "77,0=0",
+                            "75,0=603"})}},
+       {{"VELK.CFG:6", "MPXPlay=play.map: the button map cannot be opened; the remote's buttons give no keys"},
+        {"velk.map:3", "button code 601 is already the entry of line 2"},
+        {"velk.map:4", "a scan or character code above 255; it is kept modulo 256"},
+        {"velk.map:4", "button code 70000 is above 65535; it is kept modulo 65536 as 4464"},
+        {"velk.map:5", "\"up=5\" is not SCAN,ASCII=CODE in decimal; it loads as button code 5"},
+        {"velk.map:6", "button code 0 ends the remote's search"},
+        {"velk.map:7", "an entry after a button code of 0"}}},
+      {"a remote on a port without a receive interrupt, a map not named",
+       {{"VELK.CFG", Lines({"[Player Settings]", "PlaylistDir=C:\\LISTS\\", "[IR Settings]", "UseX10=1", "Comport=3",
+                            "MPXPlay=velk.map"})},
+        {"velk.map", Lines({"72,0=601"})}},
+       {{"VELK.CFG:3", "OBRI names no button map; the remote's buttons give no keys"},
+        {"VELK.CFG:5", "Comport 3 is no port the receiver can use (1 or 2); velk says \"UART Error: Comport 3 is not a valid comport!\""}}},
+      {"the display: a key of another kind, a driver section that is not there",
+       {{"velklcd.cfg", Lines({"[LCD Settings]", "lcdlines=4", "lcdlength=20", "LCD=HD44780", "[HD44780]", "LCDType=1",
+                               "BaudRate=9600", "[Serial]", "LCDType=2", "BaudRate=9600"})}},
+       {{"velklcd.cfg:7", "the driver of LCDType 1 reads no key \"BaudRate\"; it is passed over"}}},
+      {"the display: a size the display front refuses",
+       {{"velklcd.cfg", Lines({"[LCD Settings]", "lcdlines=5", "lcdlength=81", "LCD=HD44780", "[HD44780]",
+                               "LCDType=1"})}},
+       {{"velklcd.cfg:2", "lcdlines 5 is not 0 to 4; velk and velktsr stop at start-up"},
+        {"velklcd.cfg:3", "lcdlength 81 is not 0 to 80; velk and velktsr stop at start-up"}}},
+      {"the display: LCD names no section",
+       {{"velklcd.cfg", Lines({"[LCD Settings]", "lcdlines=4", "lcdlength=20", "LCD=HD44870", "[HD44780]",
+                               "LCDType=1"})}},
+       {{"velklcd.cfg:4", "LCD=HD44870 names a section that is not there; no display driver is used"}}},
+      {"playlist names: a list that is not there, a name that is no list, a name too long",
+       {{"fileinfo.cfg", Lines({"[PlayList]", "ROCK.M3U=Rock music", "JAZZ.M3U=Jazz", "NOTES.TXT=Notes",
+                                "POP.M3U=0123456789012345678901234567890123456789 and more"})},
+        {"LISTS/ROCK.M3U", ""}, {"LISTS/POP.M3U", ""}},
+       {{"fileinfo.cfg:3", "JAZZ.M3U is not in PlaylistDir (C:\\LISTS\\); the playlist chooser never shows this name"},
+        {"fileinfo.cfg:4", "\"NOTES.TXT\" is no .m3u file name"},
+        {"fileinfo.cfg:5", "POP.M3U is 49 characters long; only its first 40 are kept"}}},
+      {"velktsr: DelayFactor 0, keys of its lines",
+       {{"velktsr.cfg", Lines({"[TSR Settings]", "DelayFactor=0", "[Line2]", "LineAValue=%FNM", "LineATime=20",
+                               "LineEValue=x", "[Line5]", "LineAValue=x"})}},
+       {{"velktsr.cfg:2", "DelayFactor is 0 (or missing); velktsr refuses to start"},
+        {"velktsr.cfg:6", "no program reads a key \"LineEValue\" in [Line2] (nearest: LineAValue)"},
+        {"velktsr.cfg:7", "no program reads a section [Line5]; its lines are passed over"}}},
+      {"the nearest name keeps the number written",
+       {{"VELK.CFG", kMain + Lines({"[Keyboard Settings]", "11=x", "[Genres]", "Genre2nam=Pop", "Genre1name=Rock",
+                                    "[Startup]", "StartDelya=3"})},
+        {"velktsr.cfg", kTsr + Lines({"[Lin3]", "LineAValue=x"})}},
+       {{"VELK.CFG:7", "no program reads a key \"11\" in [Keyboard Settings]; it is passed over"},
+        {"VELK.CFG:9", "(nearest: Genre2name)"},
+        {"VELK.CFG:12", "(nearest: StartDelay)"},
+        {"velktsr.cfg:6", "no program reads a section [Lin3] (nearest: [Line3])"}}},
+  };
+}
+
+class VelkcheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc_.WriteFile("VELK.CFG", kMain);
+    pc_.WriteFile("velkmenu.cfg", kMenu);
+    pc_.WriteFile("velklcd.cfg", kLcd);
+    pc_.WriteFile("velktsr.cfg", kTsr);
+  }
+  std::vector<std::string> Check() {
+    pc_.Start();
+    std::vector<VcFinding> findings;
+    EXPECT_TRUE(VcCheckJukebox("VELK.CFG", nullptr, findings));
+    std::vector<std::string> lines;
+    for (const VcFinding& f : findings) lines.push_back(VcFindingLine(f));
+    return lines;
+  }
+  SimPc pc_;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string t;
+  for (const std::string& l : lines) t += "  " + l + "\n";
+  return t;
+}
+
+TEST_F(VelkcheckTest, ACleanJukeboxHasNoFindings) { EXPECT_EQ(Joined(Check()), ""); }
+
+TEST_F(VelkcheckTest, EachBrokenFileIsNamedWithItsLine) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    for (const auto& [name, text] : c.files) pc_.WriteFile(name, text);
+    const std::vector<std::string> lines = Check();
+    ASSERT_EQ(lines.size(), c.findings.size()) << Joined(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& where = c.findings[i].first;
+      EXPECT_EQ(lines[i].compare(0, where.size() + 1, where + ":"), 0) << lines[i] << "\nexpected at " << where;
+      EXPECT_NE(lines[i].find(c.findings[i].second), std::string::npos) << lines[i];
+    }
+    pc_.WriteFile("velk.map", "");
+    std::remove(pc_.HostPath("fileinfo.cfg").c_str());
+  }
+}
+
+TEST_F(VelkcheckTest, AFolderWithoutItsMainFileIsRefused) {
+  pc_.Start();
+  std::vector<VcFinding> findings;
+  // VELK.CFG was written before Start; take it away on the drive.
+  ASSERT_TRUE(std::remove(pc_.HostPath("VELK.CFG").c_str()) == 0);
+  EXPECT_FALSE(VcCheckJukebox("VELK.CFG", nullptr, findings));
+  EXPECT_TRUE(findings.empty());
+}
+
+TEST_F(VelkcheckTest, TheMainFileMayHaveAnotherName) {
+  pc_.WriteFile("MYJUKE.CFG", Lines({"[Player Settings]", "PlaylistDir=C:\\LISTS"}));
+  pc_.Start();
+  std::vector<VcFinding> findings;
+  ASSERT_TRUE(VcCheckJukebox("MYJUKE.CFG", nullptr, findings));
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(VcFindingLine(findings[0]).substr(0, 13), "MYJUKE.CFG:2:");
+}
+
+TEST_F(VelkcheckTest, MissingMenuAndDisplayFilesAreNamed) {
+  ASSERT_EQ(std::remove(pc_.HostPath("velkmenu.cfg").c_str()), 0);
+  ASSERT_EQ(std::remove(pc_.HostPath("velklcd.cfg").c_str()), 0);
+  const std::vector<std::string> lines = Check();
+  ASSERT_EQ(lines.size(), 2u) << Joined(lines);
+  EXPECT_EQ(lines[0], "velkmenu.cfg: cannot be opened; velk ends at its first menu (\"Cannot open VELK Menu config!\")");
+  EXPECT_EQ(lines[1],
+            "velklcd.cfg: cannot be opened; velk and velktsr stop at start-up (\"Error opening LCD config file: "
+            "velklcd.cfg!\")");
+}
+
+}  // namespace
