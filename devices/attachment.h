@@ -107,3 +107,4 @@ bool AttachmentFillGlass(GlassRecord& glass, uint64_t nowMs);
 extern const Attachment kAttachNone;
 extern const Attachment kAttachHd44780;
 extern const Attachment kAttachPpdev;
+extern const Attachment kAttachLcdSerial;

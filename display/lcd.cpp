@@ -5,6 +5,7 @@
 #include "config/ini.h"
 #include "config/short_string.h"
 #include "display/parallel_lcd.h"
+#include "display/serial_lcd.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -22,7 +23,7 @@ namespace {
 const LcdDriver* const kDrivers[7] = {
     nullptr,              // 0: no display
     &kParallelLcdDriver,  // 1: HD44780 on the parallel port
-    nullptr,              // 2: serial port
+    &kSerialLcdDriver,    // 2: serial module
     nullptr,              // 3: Gameboy
     nullptr,              // 4: VFD
     nullptr,              // 5: PICanLCD, named only: it has no driver

@@ -15,6 +15,7 @@
 #include "devices/machine_setup.h"
 #include "display/lcd.h"
 #include "display/parallel_lcd.h"
+#include "display/serial_lcd.h"
 #include "frontend/browser.h"
 #include "frontend/menu.h"
 #include "frontend/playlist.h"
@@ -43,6 +44,7 @@ void (*const kPartResets[])() = {
     IniReset,    SettingsReset, FrontEndStateReset, GenreListsReset, StateReset, LcdReset,
     ParLcdReset, KeysReset,     WidgetsReset,       XmsReset,        SongStoreReset, ScanReset,
     SearchReset, LibraryHooksReset, PlaylistClear,  BrowserReset,    MenuReset,  IrReset,
+    SerLcdReset,
 };
 
 }  // namespace
