@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -105,6 +106,14 @@ bool SysDup2(int from, int to);
 bool SysPipe(int fds[2], int flags);
 // ioctl(2) with a pointer argument (or none).
 bool SysIoctl(int fd, unsigned long request, void* arg);
+
+// ---- Sockets and named pipes -----------------------------------------------------------
+// socket(2) with SOCK_CLOEXEC added; -1 on failure.
+int SysSocket(int domain, int type, int protocol);
+// connect(2); not retried (after a signal the connection goes on by itself).
+bool SysConnect(int fd, const struct sockaddr* address, socklen_t length);
+// mkfifoat(2). `dirFd` may be AT_FDCWD.
+bool SysMkfifoAt(int dirFd, const char* path, mode_t mode);
 
 // ---- Memory maps and locks ------------------------------------------------------------
 // mmap(2); nullptr on failure. `fd` -1 for anonymous memory.

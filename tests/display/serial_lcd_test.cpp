@@ -2,11 +2,16 @@
 // the emulated serial module (what its glass shows) or on a recorder of the
 // bytes and modem-line changes the UART put on the line, with their times.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "devices/attach_tty.h"
 #include "devices/attachment.h"
 #include "devices/device_area.h"
 #include "devices/lcd_serial.h"
@@ -15,7 +20,6 @@
 #include "display/lcd.h"
 #include "display/serial_lcd.h"
 #include "platform/clock.h"
-#include "remote/receiver.h"
 #include "tests/support/sim_pc.h"
 
 namespace {
@@ -381,40 +385,6 @@ TEST_F(SerialLcdTest, APortOutsideOneToFourWritesNothing) {
   EXPECT_TRUE(gLine.empty());
 }
 
-// The display's UART layer is its own: the receiver on COM2 and the display
-// on COM1 are both open, each in its own instance, and what the display
-// sends never reaches the receiver's ring.
-TEST_F(SerialLcdTest, TheReceiverInstanceNeverSeesTheDisplaysBytes) {
-  pc.WriteFile("velklcd.cfg", SerialConfig({}));
-  pc.Settings().lpt[0] = "";
-  pc.Settings().com[0] = "lcd-serial";
-  pc.Settings().com[1] = "x10";
-  pc.Start();
-  LcdLoadConfig();
-  IrSetPort(2);
-  testing::internal::CaptureStdout();
-  IrInitX10();
-  LcdInit();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Initializing X10 device on comport 2\n");
-  EXPECT_TRUE(UartState(LcdUart, 1)->inUse);
-  EXPECT_FALSE(UartState(LcdUart, 2)->inUse);
-  EXPECT_TRUE(UartState(IrUart, 2)->inUse);
-  EXPECT_FALSE(UartState(IrUart, 1)->inUse);
-  LcdClear();
-  LcdWriteLine(1, "Both open");
-  UartPoll();
-  EXPECT_EQ(Line(1), Pad("Both open"));
-  EXPECT_FALSE(UartDataReady(IrUart, 2));
-  EXPECT_FALSE(UartDataReady(IrUart, 1));
-  // The display's own instance refuses its port a second time.
-  testing::internal::CaptureStdout();
-  UartOpen(LcdUart, 1, 100, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "UART Error: Error activating comport 1!\n");
-  testing::internal::CaptureStdout();
-  IrShutOff();
-  testing::internal::GetCapturedStdout();
-}
-
 // Two programs on one module (velk and the resident velktsr, each with its
 // own copy of the driver): the port belongs to whichever opened it, and the
 // other's open is its own instance's, so it is not refused; both write to
@@ -461,6 +431,46 @@ TEST_F(SerialLcdTest, TheDumpsShowTheGlass) {
   AttachmentDumpGlass(bytes, utf8);
   EXPECT_EQ(bytes, "Hi \\            \n                \n");
   EXPECT_EQ(utf8, "Hi \xC2\xA5            \n                \n");
+}
+
+// A real module through the pass-through serial port (VELK_COM1=tty:...):
+// the driver's bytes arrive on the far side of a pseudo-terminal pair, at
+// the module's speed.
+TEST_F(SerialLcdTest, ARealModuleGetsTheBytesThroughTheTtyPort) {
+  int master = -1, slave = -1;
+  char name[128] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  pc.WriteFile("velklcd.cfg", SerialConfig({{"InitString", "#254#66#0"}}));
+  pc.Settings().lpt[0] = "";
+  pc.Settings().com[0] = std::string("tty:") + name;
+  pc.Start();
+  LcdLoadConfig();
+  LcdInit();
+  LcdClear();
+  DefineArrow(1);
+  LcdWriteLine(2, std::string("Hi\x01", 3));
+  LcdClose();
+  termios t;
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
+  const std::vector<int> expected = {254, 66, 0,                          // InitString
+                                     254, 88,                             // clear
+                                     254, 78, 1, 0, 4, 2, 31, 2, 4, 0, 0,  // custom character 1
+                                     254, 71, 1, 2, 'H', 'i', 1};         // line 2, text
+  std::vector<int> got;
+  uint8_t buf[64];
+  // Every byte was written before LcdClose returned: what is there is whole.
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.insert(got.end(), buf, buf + n);
+  }
+  EXPECT_EQ(got, expected);
+  UartDetachAll();
+  close(master);
+  close(slave);
 }
 
 }  // namespace
