@@ -5,6 +5,7 @@
 // obeys the bytes the user's driver settings make the driver send; without
 // such a section it is a module of the usual command set (prefix FEh).
 #include <cstring>
+#include <string>
 
 #include "devices/attachment.h"
 #include "devices/device_area.h"
@@ -92,7 +93,14 @@ bool Attach(uint8_t com, const std::string&, std::string& error) {
   }
   // Another program of a shared machine has the module going already: it
   // keeps what it shows.
-  if (!MachineSettings().machineFile.empty() && LcdSerialPresent() && LcdSerialModule().com == com) return true;
+  const bool shared = !MachineSettings().machineFile.empty();
+  if (shared && LcdSerialPresent() && LcdSerialModule().com == com) return true;
+  // One module on the machine: it has one glass.
+  if (!shared && LcdSerialPresent() && LcdSerialModule().com != com) {
+    error = "only one lcd-serial can be attached, and VELK_COM" + std::to_string(unsigned(LcdSerialModule().com)) +
+            " has it already";
+    return false;
+  }
   SerialLcdModule m{};
   CommandsFromDisplayConfig(m);
   LcdSerialPowerOn(m, com);
