@@ -258,6 +258,18 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// A full redraw of the 4x20 glass waits for nothing but the transmitter,
+// which the emulated UART always has empty: no pause of the driver's own.
+TEST_F(SerialLcdTest, AFullRedrawAddsNoWaitOfItsOwn) {
+  StartModule(SerialConfig({}));
+  LcdInit();
+  const uint64_t before = ClockNowUs();
+  LcdClear();
+  for (uint8_t n = 1; n <= 4; ++n) LcdWriteLine(n, std::string(20, char('0' + n)));
+  EXPECT_EQ(ClockNowUs(), before);
+  EXPECT_EQ(Line(4), std::string(20, '4'));
+}
+
 // "254#78": each opening byte and then 10 ms; then the number and the rows
 // at once.
 TEST_F(SerialLcdTest, TheCustomCharStringPausesAfterEachByte) {
