@@ -38,26 +38,34 @@ constexpr uint32_t kCustomCharPauseMs = 10;
 
 uint8_t Byte(const std::string& section, const char* key) { return uint8_t(IniReadInt(section, key)); }
 
-// One decimal number of a byte string, modulo 256; empty or not a number: 0.
-uint8_t ByteValue(const std::string& digits) {
-  if (digits.empty()) return 0;
+// One decimal number of a byte string, text[from, to), modulo 256; empty
+// or not a number: 0.
+uint8_t ByteValue(const std::string& text, size_t from, size_t to) {
+  if (from == to) return 0;
   uint8_t v = 0;
-  for (char ch : digits) {
-    if (ch < '0' || ch > '9') return 0;
-    v = uint8_t(v * 10 + (ch - '0'));  // modulo 256 all the way
+  for (size_t i = from; i < to; ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    v = uint8_t(v * 10 + (text[i] - '0'));  // modulo 256 all the way
   }
   return v;
 }
 
-// The bytes of a byte string, each followed by `pauseMs`.
-void SendBytes(const std::string& text, uint32_t pauseMs) {
+// The bytes of a byte string, each followed by `pauseMs`; with `hashAdded`
+// the text is read as if a "#" stood before it. Read in place: velktsr
+// draws from its timer handler, where nothing is allocated.
+void SendBytes(const std::string& text, bool hashAdded, uint32_t pauseMs) {
   size_t at = 0;
-  while (at < text.size() && text[at] == '#') {
-    const size_t next = text.find('#', at + 1);
+  if (!hashAdded) {
+    if (text.empty() || text[0] != '#') return;
+    at = 1;
+  }
+  for (;;) {
+    const size_t next = text.find('#', at);
     const size_t end = next == std::string::npos ? text.size() : next;
-    SerSendByte(ByteValue(text.substr(at + 1, end - at - 1)));
+    SerSendByte(ByteValue(text, at, end));
     if (pauseMs != 0) Delay(pauseMs);
-    at = end;
+    if (end == text.size()) return;
+    at = end + 1;
   }
 }
 
@@ -110,7 +118,7 @@ void SerSendCommand(uint8_t code) {
   SerSendByte(code);
 }
 
-void SerSendByteString(const std::string& text) { SendBytes(text, 0); }
+void SerSendByteString(const std::string& text) { SendBytes(text, false, 0); }
 
 uint8_t SerTextByte(uint8_t c) { return SerCommandChar != 0 && c == SerCommandChar ? uint8_t(' ') : c; }
 
@@ -166,7 +174,7 @@ void SerDefineChar(uint8_t n, const uint8_t rows[8]) {
   } else {
     // Each opening byte is followed by a pause: modules take the start of a
     // definition slowly.
-    SendBytes("#" + SerCustomChar, kCustomCharPauseMs);
+    SendBytes(SerCustomChar, true, kCustomCharPauseMs);
   }
   SerSendByte(uint8_t(n + SerCustomCharOffset1));
   for (uint8_t i = 0; i < 8; ++i) SerSendByte(uint8_t(rows[i] + SerCustomCharOffset2));
