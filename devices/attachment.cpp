@@ -18,7 +18,8 @@ namespace {
 // In machine-block order: a record's index is what a port keeps, so a new
 // record goes at the end.
 const Attachment* const kTable[] = {&kAttachNone, &kAttachHd44780, &kAttachPpdev, &kAttachIrman, &kAttachX10,
-                                    &kAttachTty,  &kAttachLirc, &kAttachSerpar, &kAttachVfd, &kAttachGameboy};
+                                    &kAttachTty,  &kAttachLirc, &kAttachSerpar, &kAttachVfd, &kAttachGameboy,
+                                    &kAttachLcdSerial};
 constexpr uint8_t kTableSize = sizeof kTable / sizeof kTable[0];
 
 const char* const kLptSetting[3] = {"VELK_LPT1", "VELK_LPT2", "VELK_LPT3"};

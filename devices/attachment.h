@@ -110,3 +110,4 @@ extern const Attachment kAttachPpdev;
 extern const Attachment kAttachSerpar;
 extern const Attachment kAttachVfd;
 extern const Attachment kAttachGameboy;
+extern const Attachment kAttachLcdSerial;

@@ -144,6 +144,40 @@ struct GameboyScreen {
 };
 static_assert(sizeof(GameboyScreen) == 24 + 360);
 
+// An emulated serial character module: the command bytes it obeys (those of
+// the driver section of velklcd.cfg), its decoder part-way through a command,
+// and what it keeps of its glass.
+struct SerialLcdModule {
+  uint8_t present;
+  uint8_t com;          // the serial port it hangs on, 1..4
+  uint8_t lines;        // 1..4
+  uint8_t length;       // 1..80
+  uint16_t baud;        // the speed it listens at; 0: any
+  uint8_t commandChar;  // 0: commands come without a prefix
+  uint8_t clearScreen;
+  uint8_t gotoXY;
+  uint8_t gotoXYOffset; // 0: column and row; else the base of one linear byte
+  uint8_t startRow;     // the key values as written (0 or 1)
+  uint8_t startColumn;
+  uint8_t showCursor, hideCursor, blinkOnCode, blinkOffCode;
+  uint8_t useNormalCustom;
+  uint8_t customCharLength;       // bytes of the opening string, 0..12
+  uint8_t customChar[12];
+  uint8_t customCharOffset1, customCharOffset2, customCharStart;
+  // Decoder.
+  uint8_t state;        // LcdSerialState
+  uint8_t got;          // bytes of the current state taken
+  uint8_t pending[2];
+  uint8_t defining;     // the custom character being defined
+  // Glass.
+  uint8_t cursorLine, cursorColumn;  // 1-based
+  uint8_t cursorOn, blinkOn;
+  uint8_t pad[6];
+  uint8_t custom[8][8];
+  uint8_t text[4][80];  // codes as the glass shows them: 0-7 the custom characters
+};
+static_assert(sizeof(SerialLcdModule) == 48 + 64 + 320);
+
 struct DeviceArea {
   ParallelPortRegs lpt[3];
   Hd44780Panel lcd;
@@ -152,6 +186,7 @@ struct DeviceArea {
   SerparModule serpar;
   VfdModule vfd;
   GameboyScreen gameboy;
+  SerialLcdModule lcdSerial;
 };
 static_assert(sizeof(DeviceArea) <= sizeof(MachineBlock::devices));
 

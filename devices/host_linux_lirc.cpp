@@ -2,12 +2,12 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "devices/host_lirc.h"
+#include "platform/host_sys.h"
 
 int HostLircConnect(const std::string& path, std::string& error) {
   sockaddr_un addr{};
@@ -17,29 +17,31 @@ int HostLircConnect(const std::string& path, std::string& error) {
     return -1;
   }
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  SysAddress address;
+  std::memcpy(&address.addr, &addr, sizeof addr);
+  address.length = sizeof addr;
+  address.family = AF_UNIX;
+  const int fd = SysSocket(AF_UNIX, SOCK_STREAM);
   if (fd < 0) {
-    error = std::string("socket: ") + std::strerror(errno);
+    error = SysLastErrorText();
     return -1;
   }
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    error = path + ": " + std::strerror(errno);
-    close(fd);
+  // A local socket connects at once or not at all.
+  if (SysConnect(fd, address) < 0) {
+    error = path + ": " + std::strerror(SysLastErrno());
+    SysClose(fd);
     return -1;
   }
   return fd;
 }
 
 void HostLircClose(int handle) {
-  if (handle >= 0) close(handle);
+  if (handle >= 0) SysClose(handle);
 }
 
 long HostLircRead(int handle, char* buf, size_t n) {
-  for (;;) {
-    const ssize_t got = read(handle, buf, n);
-    if (got > 0) return long(got);
-    if (got == 0) return -1;
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-  }
+  const long got = SysReadSome(handle, buf, n);
+  if (got > 0) return got;
+  if (got == 0) return -1;  // lircd closed the socket
+  return SysLastErrno() == EAGAIN || SysLastErrno() == EWOULDBLOCK ? 0 : -1;
 }

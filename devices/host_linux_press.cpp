@@ -3,52 +3,50 @@
 // file between writers), written by velkpress.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "devices/host_press.h"
+#include "platform/host_sys.h"
 
 int HostPressBoxOpen(const std::string& path, std::string& error) {
-  if (mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) {
-    error = path + ": " + std::strerror(errno);
+  if (!SysMkfifoAt(AT_FDCWD, path.c_str(), 0600) && SysLastErrno() != EEXIST) {
+    error = path + ": " + std::strerror(SysLastErrno());
     return -1;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+  if (!SysFstatAt(AT_FDCWD, path.c_str(), st, 0) || !S_ISFIFO(st.st_mode)) {
     error = path + " is not a press box (a named pipe)";
     return -1;
   }
-  const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) error = path + ": " + std::strerror(errno);
+  const int fd = SysOpenAt(AT_FDCWD, path.c_str(), O_RDWR | O_NONBLOCK);
+  if (fd < 0) error = path + ": " + std::strerror(SysLastErrno());
   return fd;
 }
 
 void HostPressBoxClose(int handle) {
-  if (handle >= 0) close(handle);
+  if (handle >= 0) SysClose(handle);
 }
 
 long HostPressBoxRead(int handle, char* buf, size_t n) {
-  for (;;) {
-    const ssize_t got = read(handle, buf, n);
-    if (got >= 0) return long(got);
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-  }
+  const long got = SysReadSome(handle, buf, n);
+  if (got >= 0) return got;
+  return SysLastErrno() == EAGAIN || SysLastErrno() == EWOULDBLOCK ? 0 : -1;
 }
 
 bool HostPressBoxSend(const std::string& path, const std::string& text, std::string& error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = SysOpenAt(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK);
   if (fd < 0) {
-    error = errno == ENXIO || errno == ENOENT ? "no jukebox with an emulated receiver runs on this machine (" + path + ")"
-                                              : path + ": " + std::strerror(errno);
+    const int e = SysLastErrno();
+    error = e == ENXIO || e == ENOENT ? "no jukebox with an emulated receiver runs on this machine (" + path + ")"
+                                      : path + ": " + std::strerror(e);
     return false;
   }
-  const ssize_t n = write(fd, text.data(), text.size());
-  const int saved = errno;
-  close(fd);
-  if (n != ssize_t(text.size())) {
+  const long n = SysWrite(fd, text.data(), text.size());
+  const int saved = SysLastErrno();
+  SysClose(fd);
+  if (n != long(text.size())) {
     error = path + ": " + (n < 0 ? std::strerror(saved) : "the press did not fit");
     return false;
   }

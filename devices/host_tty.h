@@ -14,6 +14,8 @@ void HostTtyClose(int handle);
 bool HostTtySetLine(int handle, uint32_t baud, uint8_t dataBits, uint8_t parity, uint8_t stopBits);
 // DTR and RTS; false when the device has no modem lines (a pseudo-terminal).
 bool HostTtySetModem(int handle, bool dtr, bool rts);
+// One byte; a full line is waited on (up to 2 s). False when the device
+// is gone or the line stays full.
 bool HostTtyWrite(int handle, uint8_t byte);
 // Bytes read now (0: none waiting), or -1 when the device is gone.
 long HostTtyRead(int handle, uint8_t* buf, size_t n);

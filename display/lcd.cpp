@@ -8,6 +8,7 @@
 #include "display/parallel_lcd.h"
 #include "display/serpar_lcd.h"
 #include "display/vfd.h"
+#include "display/serial_lcd.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -25,7 +26,7 @@ namespace {
 const LcdDriver* const kDrivers[7] = {
     nullptr,              // 0: no display
     &kParallelLcdDriver,  // 1: HD44780 on the parallel port
-    nullptr,              // 2: serial port
+    &kSerialLcdDriver,    // 2: serial module
     &kGameboyLcdDriver,   // 3: Gameboy
     &kVfdLcdDriver,       // 4: VFD
     nullptr,              // 5: PICanLCD, named only: it has no driver

@@ -1,5 +1,6 @@
 // Linux system calls of the host back ends, each wrapped once: processes and
-// signals, memory maps and locks, waiting, the terminal's process group.
+// signals, memory maps and locks, sockets and named pipes, waiting, the
+// terminal's process group.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -8,6 +9,8 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -96,6 +99,11 @@ bool SysDup2(int from, int to) {
 bool SysPipe(int fds[2], int flags) {
   ++gSysCalls;
   return pipe2(fds, O_CLOEXEC | flags) == 0 || SysFailed("pipe2");
+}
+
+bool SysMkfifoAt(int dirFd, const char* path, mode_t mode) {
+  ++gSysCalls;
+  return mkfifoat(dirFd, path, mode) == 0 || SysFailed("mkfifo");
 }
 
 bool SysIoctl(int fd, unsigned long request, void* arg) {

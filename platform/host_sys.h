@@ -107,6 +107,10 @@ bool SysPipe(int fds[2], int flags);
 // ioctl(2) with a pointer argument (or none).
 bool SysIoctl(int fd, unsigned long request, void* arg);
 
+// ---- Named pipes -----------------------------------------------------------------------
+// mkfifoat(2). `dirFd` may be AT_FDCWD.
+bool SysMkfifoAt(int dirFd, const char* path, mode_t mode);
+
 // ---- Memory maps and locks ------------------------------------------------------------
 // mmap(2); nullptr on failure. `fd` -1 for anonymous memory.
 void* SysMmap(size_t size, int prot, int flags, int fd);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "remote/uart_layer.h"
+#include "display/uart_layer.h"
 
 // The receiver's instance of the UART layer; its handlers decode.
 extern UartLayer IrUart;

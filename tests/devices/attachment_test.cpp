@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "VELK_LPT1 must be ppdev:DEVICE with the host device after the colon, such as "
                   "ppdev:/dev/parport0, not 'ppdev'"},
         // A serial port takes only what may hang on one.
-        ParseCase{"hd44780", kAttachSerial, nullptr, "VELK_LPT1 must be none, irman, x10, tty:DEVICE or lirc:SOCKET, not 'hd44780'"}),
+        ParseCase{"hd44780", kAttachSerial, nullptr, "VELK_LPT1 must be none, irman, x10, tty:DEVICE, lirc:SOCKET or lcd-serial, not 'hd44780'"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(AttachmentTable, IndexesAreStableAndNoneComesFirst) {

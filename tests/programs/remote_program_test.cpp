@@ -166,7 +166,7 @@ TEST_P(RemoteBadSettingTest, StopsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemoteBadSettingTest,
     ::testing::Values(
-        BadSetting{"VELK_COM2=lcd", "", "VELK_COM2 must be none, irman, x10, tty:DEVICE or lirc:SOCKET, not 'lcd'"},
+        BadSetting{"VELK_COM2=lcd", "", "VELK_COM2 must be none, irman, x10, tty:DEVICE, lirc:SOCKET or lcd-serial, not 'lcd'"},
         BadSetting{"VELK_COM1=irman:x", "", "VELK_COM1 must be irman, not 'irman:x'"},
         BadSetting{"VELK_COM3=tty:", "",
                    "VELK_COM3 must be tty:DEVICE with the host serial device after the colon, such as tty:/dev/ttyS0 "

@@ -3,11 +3,15 @@
 // UART's format becomes the line's, DTR and RTS are passed on, and a far
 // side that goes away closes the line with one console line.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "devices/attach_tty.h"
 #include "devices/uart.h"
@@ -83,6 +87,32 @@ TEST_F(TtyTest, WhatTheUartSendsGoesOnTheLine) {
   char got[2] = {};
   ASSERT_EQ(read(master, got, 2), 2);
   EXPECT_EQ(std::string(got, 2), "IR");
+}
+
+// More bytes than the line's queue holds: each one waits for room on the
+// line instead of being lost, while the far side reads them at its pace.
+TEST_F(TtyTest, AFullLineMakesTheSenderWaitAndLosesNothing) {
+  constexpr size_t kCount = 64 * 1024;
+  std::vector<uint8_t> got;
+  // A slow far side: small reads with a pause between them, so that the
+  // sender fills the line's queue.
+  std::thread reader([&] {
+    uint8_t buf[64];
+    while (got.size() < kCount) {
+      // A line that stays silent this long has lost bytes: stop waiting.
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) break;
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.insert(got.end(), buf, buf + n);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  for (size_t i = 0; i < kCount; ++i) UartSend(IrUart, 1, uint8_t(i % 251));
+  reader.join();
+  ASSERT_EQ(got.size(), kCount);
+  for (size_t i = 0; i < kCount; ++i)
+    if (got[i] != uint8_t(i % 251)) FAIL() << "byte " << i;
 }
 
 TEST_F(TtyTest, AFarSideThatGoesAwayClosesTheLineWithOneLine) {

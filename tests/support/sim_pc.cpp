@@ -18,6 +18,7 @@
 #include "display/parallel_lcd.h"
 #include "display/serpar_lcd.h"
 #include "display/vfd.h"
+#include "display/serial_lcd.h"
 #include "frontend/browser.h"
 #include "frontend/menu.h"
 #include "frontend/playlist.h"
@@ -47,6 +48,7 @@ void (*const kPartResets[])() = {
     ParLcdReset, KeysReset,     WidgetsReset,       XmsReset,        SongStoreReset, ScanReset,
     SearchReset, LibraryHooksReset, PlaylistClear,  BrowserReset,    MenuReset,  IrReset,
     SpLcdReset,  VfdLcdReset,   GbLcdReset,
+    SerLcdReset,
 };
 
 }  // namespace

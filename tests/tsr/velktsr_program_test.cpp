@@ -11,9 +11,10 @@
 
 #include "devices/gameboy.h"
 #include "devices/hd44780.h"
-#include "platform/keyboard.h"
+#include "devices/lcd_serial.h"
 #include "devices/serpar.h"
 #include "devices/vfd.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 #include "tests/support/display_fixture.h"
@@ -214,6 +215,37 @@ TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOnEveryParallelKind) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_TRUE(ResidentCopies().empty());
   }
+}
+
+// The same on a serial display module (the emulated one on COM2): velktsr's
+// own copy of the serial driver opens the port and its lines reach the
+// module's glass, which the machine keeps for every program of it.
+TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOnASerialModule) {
+  dir.WriteFile("velklcd.cfg",
+                "[LCD Settings]\r\nlcdlines=2\r\nlcdlength=16\r\nLCD=Module\r\n"
+                "[Module]\r\nLCDType=2\r\nComport=2\r\nBaudRate=19200\r\nCommandChar=254\r\n"
+                "ClearScreen=88\r\nGotoXY=71\r\nStartRow=1\r\nStartColumn=1\r\nCustomChar=78\r\n");
+  dir.WriteFile("velktsr.cfg",
+                "[TSR Settings]\r\nDelayFactor=1\r\nRefreshDelay=1\r\n[Line1]\r\nLineAValue=%FNM\r\n"
+                "[Line2]\r\nLineAValue=%M3U %STM\r\n" + PlayerScreenSettings());
+  const std::string machine = Scratch() + "/jukebox.machine";
+  const HostRun run =
+      RunHostProgram(VelktsrBinary(), {}, dir.Path(), Scratch(),
+                     {"VELK_CLOCK=virtual", "VELK_MACHINE=" + machine, "VELK_LPT1=none", "VELK_COM2=lcd-serial"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("UART Error"), std::string::npos) << run.out;
+  ASSERT_EQ(ResidentCopies().size(), 1u);
+  std::string error;
+  ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+  DrawPlayerScreen(PlayerScreen{});
+  for (int i = 0; i < 400 && LcdSerialLineText(2) != "   7/12 01:23   "; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(LcdSerialLineText(1), "    SONG.MP3    ");
+  EXPECT_EQ(LcdSerialLineText(2), "   7/12 01:23   ");
+  for (int pid : ResidentCopies()) kill(pid, SIGTERM);
+  for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(ResidentCopies().empty());
 }
 
 }  // namespace

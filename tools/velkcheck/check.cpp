@@ -8,7 +8,7 @@
 #include "config/ini.h"
 #include "frontend/menu.h"
 #include "platform/dos.h"
-#include "remote/uart_layer.h"
+#include "display/uart_layer.h"
 #include "tools/velkcheck/check_internal.h"
 
 namespace {

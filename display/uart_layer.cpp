@@ -1,6 +1,6 @@
 // The UART layer: port set-up, opening with its handler and IRQ, sending,
 // reading the receive ring, and the error line of the serial layer.
-#include "remote/uart_layer.h"
+#include "display/uart_layer.h"
 
 #include <new>
 
