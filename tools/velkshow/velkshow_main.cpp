@@ -10,7 +10,6 @@
 // the current folder (the demo jukebox's). It is only read: a file that is
 // not there is not made.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "devices/attachment.h"
@@ -18,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/screen_view.h"
+#include "tools/machine_file.h"
 
 namespace {
 
@@ -43,14 +43,9 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (path.empty() && !HostGetEnv("VELK_MACHINE", path)) path = "MACHINE.VLK";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0) {
-    std::fprintf(stderr, "velkshow: no running jukebox's machine file at %s\n", path.c_str());
-    return 1;
-  }
+  path = ToolMachineFile(path);
   std::string error;
-  if (!MachineOpenShared(path, error)) {
+  if (!ToolOpenMachine(path, error)) {
     std::fprintf(stderr, "velkshow: %s\n", error.c_str());
     return 1;
   }
