@@ -146,7 +146,7 @@ bool ViewPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPanel& pan
   }
   width = std::max(width, 24);
   for (const std::string& row : ViewHelpRows(width)) out.push_back(row);
-  if (!gStatus.empty()) out.push_back(gStatus.substr(0, size_t(width)));
+  for (const std::string& row : ViewWrap(gStatus, width)) out.push_back(row);
   const GlassLayout fit = GlassFit(columns, rows, uint16_t(width), uint16_t(out.size()));
   // Rows of one width, so that a shorter row drawn over a longer one leaves
   // nothing of it behind (the glass rows are whole already).

@@ -42,11 +42,13 @@ std::string ViewPressHex(uint16_t code, size_t digits) {
   return hex;
 }
 
-std::vector<std::string> ViewHelpRows(int width) {
+std::vector<std::string> ViewHelpRows(int width) { return ViewWrap(kHelp, width); }
+
+std::vector<std::string> ViewWrap(const std::string& words, int width) {
   if (width < 8) width = 8;
   std::vector<std::string> rows;
   std::string row, word;
-  const std::string text = std::string(kHelp) + " ";
+  const std::string text = words + " ";
   for (char c : text) {
     if (c != ' ') {
       word += c;

@@ -25,3 +25,5 @@ std::string ViewPressHex(uint16_t code, size_t digits);
 
 // The keys as help rows, wrapped at word ends to `width` columns.
 std::vector<std::string> ViewHelpRows(int width);
+// Any text so wrapped (a word longer than a row is cut).
+std::vector<std::string> ViewWrap(const std::string& text, int width);
