@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -93,10 +94,14 @@ struct PtyRun {
         break;
       }
       pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) {
-        char buf[4096];
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) shown.append(buf, size_t(n));
+      char buf[4096];
+      // Once the program has closed its terminal the master reads nothing
+      // more at once: then only the end is waited for.
+      const ssize_t n = poll(&p, 1, 100) > 0 ? read(master, buf, sizeof buf) : 0;
+      if (n > 0) {
+        shown.append(buf, size_t(n));
+      } else if (n < 0) {
+        poll(nullptr, 0, 100);
       }
     }
     return ended;
@@ -194,6 +199,24 @@ TEST_F(VelkViewTest, EscLeavesToo) {
   ASSERT_TRUE(view.WaitEnd()) << view.Tail();
   ASSERT_TRUE(WIFEXITED(view.status));
   EXPECT_EQ(WEXITSTATUS(view.status), 0);
+}
+
+TEST_F(VelkViewTest, AResizeDrawsTheNewLayout) {
+  PtyRun velk;
+  velk.Start(VelkBinary(), {}, dir.Path(), {{"VELK_MACHINE", Machine()}}, 110, 30);
+  ASSERT_TRUE(velk.WaitFor(">Artist<")) << velk.Tail();
+  PtyRun view;
+  view.Start(VelkViewBinary(), {Machine()}, Scratch(), {}, 110, 32);
+  ASSERT_TRUE(view.WaitFor("HD44780 4x20")) << view.Tail();
+  // 80 columns: the glass goes under the PC screen, its help under it.
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 40;
+  ASSERT_EQ(ioctl(view.master, TIOCSWINSZ, &size), 0);
+  ASSERT_TRUE(view.WaitFor("\x1b[26;1H\xe2\x94\x8c\xe2\x94\x80HD44780 4x20")) << view.Tail();
+  ASSERT_TRUE(view.WaitFor("\x1b[32;1HKeys press the remote")) << view.Tail();
+  view.Type("q");
+  ASSERT_TRUE(view.WaitEnd()) << view.Tail();
 }
 
 TEST_F(VelkViewTest, TheLiveViewNeedsATerminalAndAMachineFile) {
