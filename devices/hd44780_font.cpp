@@ -125,6 +125,20 @@ constexpr Pattern kPatterns[] = {
     {0xFF, "##### ##### ##### ##### ##### ##### #####"},   // full block
 };
 
+// Every pattern is 7 rows of 5 dots, a blank between rows.
+constexpr bool Whole(const char* dots) {
+  int n = 0;
+  for (; dots[n] != 0; ++n)
+    if (n % 6 == 5 ? dots[n] != ' ' : dots[n] != '#' && dots[n] != '.') return false;
+  return n == 41;
+}
+constexpr bool AllWhole() {
+  for (const Pattern& p : kPatterns)
+    if (!Whole(p.dots)) return false;
+  return true;
+}
+static_assert(AllWhole());
+
 // Codes the ROM leaves empty: a blank cell.
 bool Empty(uint8_t code) { return (code >= 0x10 && code <= 0x1F) || (code >= 0x80 && code <= 0xA0) || code == 0xFE; }
 

@@ -9,10 +9,12 @@
 // colour) with the display's glass beside it when the terminal is wide
 // enough, drawn by the same code (the screen view, GlassRender, GlassFit),
 // and under the glass the keys that press the emulated remote's buttons and
-// what the last press did. It only reads the machine: it wakes when a key
-// comes, on a resize or a stop, and every 50 ms to look for a change of the
-// screen or the display's registers; nothing of the machine is written. q or
-// Esc leaves and gives the terminal back as it was.
+// what the last press did. It wakes when a key comes, on a resize or a stop,
+// and every 50 ms to look for a change of the screen or the display's
+// registers. Of the machine it writes only what every program of it keeps
+// up to date, the BIOS tick counter (from its own clock, the host's); the
+// screen and the devices it only reads. q or Esc leaves and gives the
+// terminal back as it was.
 //
 // --snapshot writes the glass as it is now as a PNG (tools/velkview/
 // snapshot.h), also from a machine file a program left behind; each dot is
