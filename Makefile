@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 SANBUILD ?= build-asan
 
-.PHONY: all deps build programs demo test test-normal test-asan fuzz bench clean
+.PHONY: all deps build programs demo demo-view docs test test-normal test-asan fuzz bench clean
 
 all: build
 
@@ -22,10 +22,24 @@ build: deps
 # what make demo and tools/velk-run need, without the tests and benchmarks.
 programs: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target velk velkcmd velkplay velktsr velkshow velkpress velkcheck demo_data
+	cmake --build $(BUILD) -j $(JOBS) --target velk velkcmd velkplay velktsr velkshow velkpress velkcheck velkview demo_data
 
 demo: programs
 	@sh tools/demo.sh $(BUILD)
+
+# The demo with velkview beside it: a tmux split when tmux is there, else
+# the jukebox alone and the second command named.
+demo-view: programs
+	@sh tools/demo_view.sh $(BUILD)
+
+# docs/demo-glass.png, the README's picture of the demo's display: the demo
+# jukebox run headless on a machine file of its own up to its "Find a song"
+# menu, then velkview --snapshot of that machine file.
+docs: programs
+	rm -rf $(BUILD)/docs-run && mkdir -p $(BUILD)/docs-run docs
+	printf '\r' | BUILD=$(BUILD) JUKEBOX=$(BUILD)/docs-run/jukebox VELK_CLOCK=virtual \
+	  VELK_MACHINE=$(BUILD)/docs-run/MACHINE.VLK sh tools/velk-run >/dev/null; test $$? = 3
+	$(BUILD)/frontend/velkview --snapshot docs/demo-glass.png --scale 3 $(BUILD)/docs-run/MACHINE.VLK
 
 test-normal: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

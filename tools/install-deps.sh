@@ -3,7 +3,8 @@
 #   install-deps.sh          cmake, g++, make, GoogleTest, python3, FFmpeg and ALSA libraries (the build,
 #                            the tests, the layers check), ffmpeg, sox and mpcenc (the player's tests
 #                            make their tones with them)
-#                            libcdio and its paranoia layer (real CD drives)
+#                            libcdio and its paranoia layer (real CD drives), libpng (velkview's
+#                            pictures of the display)
 #                            lcdproc (LCDd, which the display mirror's tests run with its text driver)
 #   install-deps.sh fuzz     clang with the libFuzzer runtime (the fuzz targets)
 #   install-deps.sh bench    Google Benchmark (the benchmarks), TagLib and mutagen
@@ -31,6 +32,7 @@ case $what in
     [ -f /usr/include/cdio/cdio.h ] || missing="$missing libcdio-dev"
     [ -f /usr/include/cdio/paranoia/paranoia.h ] || missing="$missing libcdio-paranoia-dev"
     [ -x /usr/sbin/LCDd ] || command -v LCDd >/dev/null 2>&1 || missing="$missing lcdproc"
+    [ -f /usr/include/png.h ] || missing="$missing libpng-dev"
     ;;
   fuzz)
     command -v clang++ >/dev/null 2>&1 || missing="$missing clang"

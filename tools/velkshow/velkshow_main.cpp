@@ -11,7 +11,6 @@
 // folder as every program of the jukebox finds it. It is only read: a file
 // that is not there is not made.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "devices/attachment.h"
@@ -20,6 +19,7 @@
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 #include "platform/screen_view.h"
+#include "tools/machine_file.h"
 
 namespace {
 
@@ -46,16 +46,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  if (path.empty() && !MachineSettingsJukeboxFile(path, error)) {
-    std::fprintf(stderr, "velkshow: %s\n", error.c_str());
-    return 1;
-  }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0) {
-    std::fprintf(stderr, "velkshow: no running jukebox's machine file at %s\n", path.c_str());
-    return 1;
-  }
-  if (!MachineOpenShared(path, error)) {
+  if (!ToolMachineFile(path, path, error) || !ToolOpenMachine(path, error)) {
     std::fprintf(stderr, "velkshow: %s\n", error.c_str());
     return 1;
   }

@@ -1,0 +1,156 @@
+// Pictures of the glass: a known glass (text, custom characters, the
+// cursor) drawn and encoded, decoded again with libpng and compared with the
+// pixels the test computes on its own from the characters' dot rows as the
+// HD44780 data sheet draws them.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/velkview/snapshot.h"
+
+namespace {
+
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool DecodePng(const std::string& png, Decoded& out) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+// Rows of dots as the data sheet draws them, top to bottom.
+std::vector<uint8_t> Rows(std::initializer_list<const char*> art) {
+  std::vector<uint8_t> rows;
+  for (const char* r : art) {
+    uint8_t bits = 0;
+    for (int c = 0; c < 5; ++c)
+      if (r[c] == '#') bits = uint8_t(bits | (0x10 >> c));
+    rows.push_back(bits);
+  }
+  while (rows.size() < 8) rows.push_back(0);
+  return rows;
+}
+
+const std::vector<uint8_t> kH = Rows({"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"});
+const std::vector<uint8_t> kI = Rows({"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."});
+const std::vector<uint8_t> kYen = Rows({"#...#", ".#.#.", "#####", "..#..", "#####", "..#..", "..#.."});
+const std::vector<uint8_t> kBlank = Rows({});
+const std::vector<uint8_t> kHeart = Rows({".....", ".#.#.", "#####", "#####", ".###.", "..#..", ".....", "#...#"});
+const std::vector<uint8_t> kBar = Rows({"#####", "#####", "#####", "#####", "#####", "#####", "#####", "#####"});
+
+// The test's own geometry: 2 dots of margin, cells of 5x8 dots, one dot
+// between cells and between lines; each dot scale x scale pixels.
+struct Expect {
+  int lines, columns, scale;
+  std::vector<std::vector<std::vector<uint8_t>>> cells;   // [line][column] -> 8 rows
+  int Width() const { return (4 + columns * 6 - 1) * scale; }
+  int Height() const { return (4 + lines * 9 - 1) * scale; }
+  SnapshotRgb At(int x, int y) const {
+    const int dx = x / scale - 2, dy = y / scale - 2;
+    if (dx < 0 || dy < 0 || dx % 6 == 5 || dy % 9 == 8 || dx / 6 >= columns || dy / 9 >= lines) return kSnapshotPanel;
+    const uint8_t row = cells[size_t(dy / 9)][size_t(dx / 6)][size_t(dy % 9)];
+    return (row & (0x10 >> (dx % 6))) ? kSnapshotDotOn : kSnapshotDotOff;
+  }
+};
+
+void ExpectPicture(const GlassRecord& glass, const Expect& want) {
+  std::string png, error;
+  ASSERT_TRUE(SnapshotPng(SnapshotDraw(glass, want.scale), png, error)) << error;
+  Decoded got;
+  ASSERT_TRUE(DecodePng(png, got));
+  ASSERT_EQ(got.width, want.Width());
+  ASSERT_EQ(got.height, want.Height());
+  int wrong = 0;
+  for (int y = 0; y < got.height; ++y) {
+    for (int x = 0; x < got.width; ++x) {
+      const SnapshotRgb w = want.At(x, y);
+      const uint8_t* p = &got.rgb[size_t(y * got.width + x) * 3];
+      if (p[0] != w.r || p[1] != w.g || p[2] != w.b) {
+        if (++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+GlassRecord KnownGlass() {
+  GlassRecord glass;
+  glass.label = "HD44780 2x4";
+  glass.lines = 2;
+  glass.columns = 4;
+  const uint8_t line1[4] = {'H', 'i', 0x01, 0x5C};
+  const uint8_t line2[4] = {0x09, ' ', 'i', 0x02};
+  std::memcpy(glass.codes[0], line1, 4);
+  std::memcpy(glass.codes[1], line2, 4);
+  for (int r = 0; r < 8; ++r) {
+    glass.custom[0][1][r] = kHeart[size_t(r)];
+    glass.custom[0][2][r] = uint8_t(0xE0 | kBar[size_t(r)]);   // bits above the five dots are no dots
+  }
+  return glass;
+}
+
+TEST(SnapshotTest, TextCustomCharactersAndTheUnderlineCursor) {
+  GlassRecord glass = KnownGlass();
+  glass.cursorLine = 2;
+  glass.cursorColumn = 3;
+  glass.cursorOn = true;
+  std::vector<uint8_t> iCursor = kI;
+  iCursor[7] = 0x1F;
+  // 09h is the twin of custom character 1.
+  const Expect want{2, 4, 1, {{kH, kI, kHeart, kYen}, {kHeart, kBlank, iCursor, kBar}}};
+  ExpectPicture(glass, want);
+}
+
+TEST(SnapshotTest, EachDotIsAScaleSizedSquare) {
+  const Expect want{2, 4, 3, {{kH, kI, kHeart, kYen}, {kHeart, kBlank, kI, kBar}}};
+  ExpectPicture(KnownGlass(), want);
+}
+
+TEST(SnapshotTest, TheBlinkingCursorLitFillsItsCellAndDarkShowsTheCharacter) {
+  GlassRecord glass = KnownGlass();
+  glass.cursorLine = 1;
+  glass.cursorColumn = 1;
+  glass.blinkOn = true;
+  glass.blinkPhase = true;
+  ExpectPicture(glass, Expect{2, 4, 1, {{kBar, kI, kHeart, kYen}, {kHeart, kBlank, kI, kBar}}});
+  glass.blinkPhase = false;
+  ExpectPicture(glass, Expect{2, 4, 1, {{kH, kI, kHeart, kYen}, {kHeart, kBlank, kI, kBar}}});
+}
+
+TEST(SnapshotTest, LinesThreeAndFourOfATwoControllerGlassTakeTheSecondSet) {
+  GlassRecord glass;
+  glass.lines = 4;
+  glass.columns = 1;
+  glass.secondSet = true;
+  for (int line = 0; line < 4; ++line) glass.codes[line][0] = 0x00;
+  for (int r = 0; r < 8; ++r) {
+    glass.custom[0][0][r] = kHeart[size_t(r)];
+    glass.custom[1][0][r] = kBar[size_t(r)];
+  }
+  ExpectPicture(glass, Expect{4, 1, 1, {{kHeart}, {kHeart}, {kBar}, {kBar}}});
+}
+
+TEST(SnapshotTest, ACodeWithoutAPatternIsAnOutlinedBox) {
+  GlassRecord glass;
+  glass.lines = 1;
+  glass.columns = 1;
+  glass.codes[0][0] = 0xB1;
+  const std::vector<uint8_t> box = Rows({"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"});
+  ExpectPicture(glass, Expect{1, 1, 1, {{box}}});
+}
+
+}  // namespace
