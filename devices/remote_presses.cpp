@@ -26,6 +26,9 @@ size_t gNext = 0;
 constexpr uint32_t kPressGapMs = 250;
 uint64_t gLastPressUs = 0;
 bool gPressedBefore = false;
+// Script bytes taken, as the keyboard last told (the count stands still
+// while a program started by this one runs: the key script is ours).
+uint32_t gTaken = 0;
 
 // The first COM port with an emulated receiver, and the digits of its press.
 uint8_t ReceiverPort(size_t& digits) {
@@ -67,6 +70,7 @@ bool ReceiverReady() {
 // press waits while the receiver would not send it (not started yet, or
 // its program never starts it: then the press never comes).
 bool Turn(uint32_t taken, bool act) {
+  gTaken = taken;
   if (gNext >= gPresses.size() || gPresses[gNext].after > taken || !ReceiverReady()) return false;
   if (!act) return true;
   const uint64_t due = gLastPressUs + uint64_t(kPressGapMs) * 1000;
@@ -78,6 +82,43 @@ bool Turn(uint32_t taken, bool act) {
   InterruptPoint();  // the receive interrupt runs: the press reaches the program
   return true;
 }
+
+// ---- Presses while a started program runs ----------------------------------------
+// The program this one started (the player) reads the keys of the shared
+// keyboard buffer; the presses due by the count of script bytes go to it
+// one by one, each when that buffer is empty and a thumb's gap after the
+// last, as at a key wait of our own. So presses after the last script key
+// reach the player too.
+
+bool BufferEmpty() { return PeekW(kBiosSeg, kBdaKbdHead) == PeekW(kBiosSeg, kBdaKbdTail); }
+
+bool ScriptPressDue() {
+  return InterruptsWaitingForProgram() && gNext < gPresses.size() && gPresses[gNext].after <= gTaken &&
+         ReceiverReady();
+}
+
+uint64_t GapEnd() { return gPressedBefore ? gLastPressUs + uint64_t(kPressGapMs) * 1000 : 0; }
+
+bool ScriptPending(bool) { return ScriptPressDue() && BufferEmpty() && ClockNowUs() >= GapEnd(); }
+
+void ScriptDeliver() {
+  gPressedBefore = true;
+  gLastPressUs = ClockNowUs();
+  std::string error;
+  RemotePressHex(gPresses[gNext++].hex, error);
+  UartPoll();
+}
+
+// The end of the gap; while the buffer still holds a key, the next tick
+// (the other program takes it without an event of ours).
+uint64_t ScriptDeadline() {
+  if (!ScriptPressDue()) return kNoDeadline;
+  const uint64_t now = ClockNowUs(), gap = GapEnd();
+  return gap > now ? gap : now + kBiosTickUs;
+}
+
+constexpr InterruptSource kScriptSource = {"remote press script", ScriptPending, ScriptDeliver, ScriptDeadline,
+                                           nullptr, true};
 
 }  // namespace
 
@@ -141,8 +182,10 @@ bool RemotePressesStart(const std::string& script, std::string& error) {
   }
   gPresses = std::move(presses);
   gNext = 0;
+  gTaken = 0;
   gPressedBefore = false;
   SetKeyScriptTurn(Turn);
+  InterruptSourceAddDevice(&kScriptSource);
   return true;
 }
 
@@ -187,7 +230,7 @@ bool RemotePressBoxStart(const std::string& machineFile, std::string& error) {
     error = "VELK_MACHINE: the press box cannot be opened: " + error;
     return false;
   }
-  InterruptSourceAdd(&kBoxSource);
+  InterruptSourceAddDevice(&kBoxSource);
   return true;
 }
 

@@ -69,7 +69,7 @@ void ClockStart() {
   gHostStartMono = HostMonotonicUs();
   gHostStartDayUs = uint64_t(HostTimeOfDayCs()) * 10000;
   gTickKnown = false;
-  InterruptSourceAdd(&kTimerSource);
+  InterruptSourceAddDevice(&kTimerSource);
 }
 
 uint64_t ClockNowUs() {

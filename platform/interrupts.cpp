@@ -19,6 +19,13 @@ const InterruptSource* gSources[kMaxSources];
 int gSourceCount = 0;
 // Per source: the last wait found its host descriptor readable.
 bool gHostReady[kMaxSources];
+// Per source: a device, taken while a started program runs too.
+bool gDevice[kMaxSources];
+// This program waits for a program it started: only devices are taken.
+bool gProgramWait = false;
+
+// Whether source `i` is taken now.
+bool Active(int i) { return !gProgramWait || gDevice[i]; }
 
 // Vectors that devices asked for (RequestInterrupt): a source of the core's
 // own, the first in the table.
@@ -35,7 +42,9 @@ constexpr InterruptSource kRequestSource = {"requested vectors", RequestsPending
                                             nullptr, false};
 
 void EnsureRequestSource() {
-  if (gSourceCount == 0) gSources[gSourceCount++] = &kRequestSource;
+  if (gSourceCount > 0) return;
+  gDevice[gSourceCount] = true;
+  gSources[gSourceCount++] = &kRequestSource;
 }
 
 bool Pending(int i) {
@@ -51,24 +60,26 @@ void Walk(bool between) {
   EnsureRequestSource();
   gInInterrupt = true;
   for (int i = 0; i < gSourceCount; ++i)
-    if (!gSources[i]->betweenOperations && Pending(i)) gSources[i]->deliver();
+    if (Active(i) && !gSources[i]->betweenOperations && Pending(i)) gSources[i]->deliver();
   gInInterrupt = false;
   if (!between) return;
   // These may not return (the program end), so they run outside the
   // handler state, as the main flow would run them.
   for (int i = 0; i < gSourceCount; ++i)
-    if (gSources[i]->betweenOperations && Pending(i)) gSources[i]->deliver();
+    if (Active(i) && gSources[i]->betweenOperations && Pending(i)) gSources[i]->deliver();
 }
 
-int SourceFd(int i) { return gSources[i]->hostFd ? gSources[i]->hostFd() : -1; }
+int SourceFd(int i) { return Active(i) && gSources[i]->hostFd ? gSources[i]->hostFd() : -1; }
 
-// Sleeps on the host descriptors of the sources (and `extraFd`) for at most
-// `us`; marks the sources whose descriptor became readable. True when the
-// extra descriptor did.
-bool HostSleep(uint64_t us, int extraFd) {
-  int fds[kMaxSources + 1];
-  int owner[kMaxSources + 1];
-  bool ready[kMaxSources + 1];
+constexpr int kMaxExtraFds = 8;
+
+// Sleeps on the host descriptors of the sources (and the `extraCount`
+// descriptors `extra`) for at most `us`; marks the sources whose descriptor
+// became readable, and in `extraReady` the extra ones that did.
+void HostSleepOn(uint64_t us, const int* extra, int extraCount, bool* extraReady) {
+  int fds[kMaxSources + kMaxExtraFds];
+  int owner[kMaxSources + kMaxExtraFds];
+  bool ready[kMaxSources + kMaxExtraFds];
   int n = 0;
   for (int i = 0; i < gSourceCount; ++i) {
     int fd = SourceFd(i);
@@ -76,19 +87,26 @@ bool HostSleep(uint64_t us, int extraFd) {
     fds[n] = fd;
     owner[n++] = i;
   }
-  if (extraFd >= 0) {
-    fds[n] = extraFd;
-    owner[n++] = -1;
+  for (int k = 0; k < extraCount && k < kMaxExtraFds; ++k) {
+    extraReady[k] = false;
+    if (extra[k] < 0) continue;
+    fds[n] = extra[k];
+    owner[n++] = -1 - k;
   }
-  if (n == 0 && us == kNoDeadline) return false;   // nothing could ever end it
+  if (n == 0 && us == kNoDeadline) return;   // nothing could ever end it
   HostWaitEvents(fds, n, us, ready);
-  bool extra = false;
   for (int k = 0; k < n; ++k) {
     if (!ready[k]) continue;
-    if (owner[k] < 0) extra = true;
+    if (owner[k] < 0) extraReady[-1 - owner[k]] = true;
     else gHostReady[owner[k]] = true;
   }
-  return extra;
+}
+
+// The same with at most one extra descriptor; true when it became readable.
+bool HostSleep(uint64_t us, int extraFd) {
+  bool ready = false;
+  HostSleepOn(us, &extraFd, extraFd >= 0 ? 1 : 0, &ready);
+  return ready;
 }
 
 bool AnyHostFd() {
@@ -103,7 +121,7 @@ bool AnyHostFd() {
 uint64_t NextEvent(uint64_t untilUs, uint64_t now) {
   uint64_t next = untilUs;
   for (int i = 0; i < gSourceCount; ++i) {
-    if (!gSources[i]->deadline) continue;
+    if (!Active(i) || !gSources[i]->deadline) continue;
     const uint64_t d = gSources[i]->deadline();
     if (d < next) next = d;
   }
@@ -140,6 +158,12 @@ void InterruptSourceAdd(const InterruptSource* source) {
   for (int i = 0; i < gSourceCount; ++i)
     if (gSources[i] == source) return;
   if (gSourceCount < kMaxSources) gSources[gSourceCount++] = source;
+}
+
+void InterruptSourceAddDevice(const InterruptSource* source) {
+  InterruptSourceAdd(source);
+  for (int i = 0; i < gSourceCount; ++i)
+    if (gSources[i] == source) gDevice[i] = true;
 }
 
 void InterruptPoint() { Walk(true); }
@@ -191,11 +215,37 @@ void PlatformWaitHost(int fd) {
   InterruptPoint();
 }
 
+void PlatformWaitProgram(const int* fds, int count, uint64_t hostTimeoutUs, bool* ready) {
+  const bool outer = gProgramWait;
+  gProgramWait = true;
+  InterruptPoint();
+  const uint64_t now = ClockNowUs();
+  const bool sourcesOn = gCliDepth == 0 && !gInInterrupt;
+  const uint64_t next = sourcesOn ? NextEvent(kNoDeadline, now) : kNoDeadline;
+  uint64_t timeout = hostTimeoutUs;
+  if (next != kNoDeadline && next - now < timeout) timeout = next - now;
+  if (ClockIsVirtual()) {
+    // The started program moves the machine's time; without a shared clock
+    // to follow, this program's time goes on at the host's pace meanwhile.
+    const uint64_t before = HostMonotonicUs();
+    HostSleepOn(timeout, fds, count, ready);
+    const uint64_t slept = HostMonotonicUs() - before;
+    ClockAdvanceUs(next == kNoDeadline || slept < next - now ? slept : next - now);
+  } else {
+    HostSleepOn(timeout, fds, count, ready);
+  }
+  InterruptPoint();
+  gProgramWait = outer;
+}
+
+bool InterruptsWaitingForProgram() { return gProgramWait; }
+
 void InterruptsReset() {
   for (auto& v : gVectors) v = nullptr;
   for (auto& p : gPending) p = false;
   for (auto& r : gHostReady) r = false;
   gAnyPending = false;
+  gProgramWait = false;
   gCliDepth = 0;
   gInInterrupt = false;
 }
