@@ -115,6 +115,25 @@ bool AnyHostFd() {
   return false;
 }
 
+// A follower of the shared virtual clock (clock.h): takes the tick now
+// published, sleeps on the sources, `extra` and its bell until one of them
+// wakes it (at most `us` host µs), and takes what came.
+void FollowStep(uint64_t us, const int* extra, int extraCount, bool* extraReady) {
+  uint32_t serial = ClockFollowBegin();
+  InterruptPoint();
+  ClockFollowTaken(serial);
+  int fds[kMaxExtraFds];
+  bool ready[kMaxExtraFds];
+  int n = 0;
+  for (int k = 0; k < extraCount && n < kMaxExtraFds - 1; ++k) fds[n++] = extra[k];
+  fds[n++] = ClockFollowBell();
+  HostSleepOn(us, fds, n, ready);
+  for (int k = 0; k < extraCount && k < n - 1; ++k) extraReady[k] = ready[k];
+  serial = ClockFollowBegin();
+  InterruptPoint();
+  ClockFollowTaken(serial);
+}
+
 // The earliest of `untilUs` and the sources' deadlines, at least a moment
 // after `now` (a source that is due but has not taken its work yet must not
 // turn the wait round at once).
@@ -177,6 +196,13 @@ void PlatformWaitUntil(uint64_t untilUs) {
   // but its own deadline.
   const bool sourcesOn = gCliDepth == 0 && !gInInterrupt;
   const uint64_t next = sourcesOn ? NextEvent(untilUs, now) : untilUs;
+  if (ClockFollowing()) {
+    // The foreground moves the time; inside a handler this program may not
+    // wait for it (it waits for this one), so it runs ahead on its own.
+    if (sourcesOn) FollowStep(kNoDeadline, nullptr, 0, nullptr);
+    else if (untilUs != kNoDeadline) ClockAdvanceUs(untilUs - now);
+    return;
+  }
   if (ClockIsVirtual() && untilUs == kNoDeadline) {
     // Only the host can bring what is waited for: the virtual time goes on
     // at the host's pace meanwhile, up to the next deadline of a source.
@@ -197,6 +223,11 @@ void PlatformWaitUntil(uint64_t untilUs) {
 
 void PlatformWaitHost(int fd) {
   InterruptPoint();
+  if (ClockFollowing() && gCliDepth == 0 && !gInInterrupt) {
+    bool ready = false;
+    FollowStep(kNoDeadline, &fd, 1, &ready);
+    return;
+  }
   if (gCliDepth > 0 || gInInterrupt) {
     const int one[1] = {fd};
     bool ready[1];
@@ -224,7 +255,9 @@ void PlatformWaitProgram(const int* fds, int count, uint64_t hostTimeoutUs, bool
   const uint64_t next = sourcesOn ? NextEvent(kNoDeadline, now) : kNoDeadline;
   uint64_t timeout = hostTimeoutUs;
   if (next != kNoDeadline && next - now < timeout) timeout = next - now;
-  if (ClockIsVirtual()) {
+  if (ClockFollowing() && sourcesOn) {
+    FollowStep(hostTimeoutUs, fds, count, ready);
+  } else if (ClockIsVirtual()) {
     // The started program moves the machine's time; without a shared clock
     // to follow, this program's time goes on at the host's pace meanwhile.
     const uint64_t before = HostMonotonicUs();

@@ -56,6 +56,25 @@ constexpr uint16_t kConvEndSeg = 0xA000;
 
 // ---- The shared block ------------------------------------------------------
 
+// The virtual clock of a shared machine (clock.cpp): the machine's time,
+// moved by the program in the foreground, and the resident programs (and
+// programs waiting for one they started) that take each timer tick in step.
+constexpr int kClockStepSlots = 8;
+struct ClockStepSlot {
+  int32_t pid;          // 0 = free
+  uint32_t tickTaken;   // the serial of the last tick this program took
+};
+static_assert(sizeof(ClockStepSlot) == 8);
+struct ClockStepArea {
+  uint64_t nowUs;       // µs since the start of the run's first day
+  uint32_t laidOut;     // 1 once the first program set the time
+  uint32_t tick;        // serial of the last tick boundary passed (a futex word)
+  uint32_t taken;       // counts ticks taken by the followers (a futex word)
+  uint32_t pad;
+  ClockStepSlot slot[kClockStepSlots];
+};
+static_assert(sizeof(ClockStepArea) == 88);
+
 struct MachineBlock {
   uint32_t magic;
   uint32_t version;
@@ -69,6 +88,7 @@ struct MachineBlock {
   // The emulated devices keep their registers here (devices/device_area.h
   // lays it out), so that every program of the machine drives the same ones.
   alignas(8) uint8_t devices[16384];
+  alignas(8) ClockStepArea clockStep;
 };
 
 // The layout is the shared file's format: every program of a machine must
@@ -77,10 +97,11 @@ static_assert(offsetof(MachineBlock, bda) == 72);
 static_assert(offsetof(MachineBlock, text) == 328);
 static_assert(offsetof(MachineBlock, port60) == 8328);
 static_assert(offsetof(MachineBlock, devices) == 8344);
-static_assert(sizeof(MachineBlock) == 24728);
+static_assert(offsetof(MachineBlock, clockStep) == 24728);
+static_assert(sizeof(MachineBlock) == 24816);
 
 constexpr uint32_t kMachineMagic = 0x4B4C4556;  // "VELK"
-constexpr uint32_t kMachineVersion = 1;
+constexpr uint32_t kMachineVersion = 2;
 
 MachineBlock& Machine();
 

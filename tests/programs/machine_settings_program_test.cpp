@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "VELK_DUMP must name a folder for the dumps, and @/afile is not a folder"},
         BadSetting{"VELK_MACHINE=@/old.machine",
                    "VELK_MACHINE: @/old.machine is a machine file of layout version 99 and these programs need "
-                   "version 1: end the programs that use it and remove it, or name a new file"},
+                   "version 2: end the programs that use it and remove it, or name a new file"},
         BadSetting{"VELK_MACHINE=@/afile",
                    "VELK_MACHINE: @/afile is not a machine file of these programs; name a new file (it is made at "
                    "start) or one that these programs made"}),

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "devices/hd44780.h"
+#include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/machine_settings.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/player_screen.h"
 #include "tests/support/outside_program.h"
@@ -110,19 +112,30 @@ TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOfItsMachine) {
                                      {"VELK_CLOCK=virtual", "VELK_MACHINE=" + machine});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   ASSERT_EQ(ResidentCopies().size(), 1u);
-  // This test takes the player's part: it draws its screen on the same machine.
+  // This test takes the player's part: it draws its screen on the same
+  // machine, and as the program in the foreground it moves the machine's
+  // virtual time, which the resident copy follows tick by tick.
   std::string error;
+  MachineSettings().virtualClock = true;
+  MachineSettings().machineFile = machine;
   ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+  ClockStart();
   DrawPlayerScreen(PlayerScreen{});
-  for (int i = 0; i < 400 && Hd44780LineText(2) != "   7/12 01:23   "; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 400 && Hd44780LineText(2) != "   7/12 01:23   "; ++i) {
+    Delay(55);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));   // until the copy follows
+  }
   EXPECT_EQ(Hd44780LineText(1), "    SONG.MP3    ");
   EXPECT_EQ(Hd44780LineText(2), "   7/12 01:23   ");
   // The player goes: the display is cleared.
   ScreenBlank();
-  for (int i = 0; i < 400 && Hd44780LineText(1) != std::string(16, ' '); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 400 && Hd44780LineText(1) != std::string(16, ' '); ++i) {
+    Delay(55);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(Hd44780LineText(1), std::string(16, ' '));
+  MachineSettings() = MachineSettingsRecord{};
+  ClockStart();
   for (int pid : ResidentCopies()) kill(pid, SIGTERM);
   for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
