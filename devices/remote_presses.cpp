@@ -71,7 +71,12 @@ bool ReceiverReady() {
 // its program never starts it: then the press never comes).
 bool Turn(uint32_t taken, bool act) {
   gTaken = taken;
-  if (gNext >= gPresses.size() || gPresses[gNext].after > taken || !ReceiverReady()) return false;
+  if (gNext >= gPresses.size() || gPresses[gNext].after > taken || !ReceiverReady()) {
+    // The keyboard gives its next script key now, when there is one: the
+    // count moves on with it (a program started on that key sees it).
+    if (act && !KeyScriptEnded()) gTaken = taken + 1;
+    return false;
+  }
   if (!act) return true;
   const uint64_t due = gLastPressUs + uint64_t(kPressGapMs) * 1000;
   if (gPressedBefore && ClockNowUs() < due) Delay(uint32_t((due - ClockNowUs() + 999) / 1000));

@@ -67,15 +67,6 @@ void DropSlot(int i, int32_t pid) {
   }
 }
 
-bool AllTaken(uint32_t serial, int32_t self) {
-  for (int i = 0; i < kClockStepSlots; ++i) {
-    const int32_t pid = At(gArea->slot[i].pid).load();
-    if (pid == 0 || pid == self) continue;
-    if (At(gArea->slot[i].tickTaken).load() != serial) return false;
-  }
-  return true;
-}
-
 bool AnyFollower(int32_t self) {
   for (int i = 0; i < kClockStepSlots; ++i) {
     const int32_t pid = At(gArea->slot[i].pid).load();
@@ -84,25 +75,25 @@ bool AnyFollower(int32_t self) {
   return false;
 }
 
-// The foreground reaches a tick boundary: the followers take it first.
+// The foreground reaches a tick boundary: the followers take it first, one
+// after the other in the order of their slots (the order they came in), so
+// that what one follower does at a tick is whole before the next looks.
 void PublishTick() {
   const int32_t self = HostProcessId();
   const uint32_t serial = At(gArea->tick).fetch_add(1) + 1;
   for (int i = 0; i < kClockStepSlots; ++i) {
     const int32_t pid = At(gArea->slot[i].pid).load();
     if (pid == 0 || pid == self) continue;
-    if (!HostBellRing(BellPath(pid)) && !HostProcessAlive(pid)) DropSlot(i, pid);
-  }
-  for (;;) {
-    const uint32_t seen = At(gArea->taken).load();
-    if (AllTaken(serial, self)) return;
-    // A signal that ends this program is not held up by a follower.
-    if (HostSignalRecorded() != 0) return;
-    if (HostFutexWait(&gArea->taken, seen, kFollowerCheckUs)) continue;
-    for (int i = 0; i < kClockStepSlots; ++i) {
-      const int32_t pid = At(gArea->slot[i].pid).load();
-      if (pid != 0 && pid != self && At(gArea->slot[i].tickTaken).load() != serial && !HostProcessAlive(pid))
-        DropSlot(i, pid);
+    if (!HostBellRing(BellPath(pid)) && !HostProcessAlive(pid)) {
+      DropSlot(i, pid);
+      continue;
+    }
+    for (;;) {
+      const uint32_t seen = At(gArea->taken).load();
+      if (At(gArea->slot[i].pid).load() != pid || At(gArea->slot[i].tickTaken).load() == serial) break;
+      // A signal that ends this program is not held up by a follower.
+      if (HostSignalRecorded() != 0) return;
+      if (!HostFutexWait(&gArea->taken, seen, kFollowerCheckUs) && !HostProcessAlive(pid)) DropSlot(i, pid);
     }
   }
 }
