@@ -201,8 +201,6 @@ namespace {
 int gBoxFd = -1;
 std::string gBoxLine;
 
-bool BoxPending(bool hostReady) { return hostReady && gBoxFd >= 0; }
-
 void BoxDeliver() {
   char buf[256];
   long got;
@@ -213,12 +211,19 @@ void BoxDeliver() {
     if (!hex.empty() && hex.back() == '\r') hex.pop_back();
     std::string error;
     RemotePressHex(hex, error);  // velkpress checked the press already
+    UartPoll();                  // the receiver takes it before the next
   }
   if (gBoxLine.size() > 1024) gBoxLine.clear();  // no line end: not a press
   UartPoll();
 }
 
-int BoxFd() { return gBoxFd; }
+// Only the program whose receiver is on (it powered it and made the
+// handshake) reads the box: every program of the machine with the same
+// settings opens it, and a press taken by one without a receiver (the
+// player, velktsr) would be lost.
+int BoxFd() { return gBoxFd >= 0 && ReceiverReady() ? gBoxFd : -1; }
+
+bool BoxPending(bool hostReady) { return hostReady && BoxFd() >= 0; }
 
 constexpr InterruptSource kBoxSource = {"press box", BoxPending, BoxDeliver, nullptr, BoxFd, true};
 
