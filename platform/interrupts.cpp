@@ -258,12 +258,11 @@ void PlatformWaitProgram(const int* fds, int count, uint64_t hostTimeoutUs, bool
   if (ClockFollowing() && sourcesOn) {
     FollowStep(hostTimeoutUs, fds, count, ready);
   } else if (ClockIsVirtual()) {
-    // The started program moves the machine's time; without a shared clock
-    // to follow, this program's time goes on at the host's pace meanwhile.
-    const uint64_t before = HostMonotonicUs();
-    HostSleepOn(timeout, fds, count, ready);
-    const uint64_t slept = HostMonotonicUs() - before;
-    ClockAdvanceUs(next == kNoDeadline || slept < next - now ? slept : next - now);
+    // Without a shared clock to follow, this program's virtual time stands
+    // still while the other runs (its length on the host is no part of a
+    // reproducible run): only the host's events and the caller's timeout
+    // end the sleep.
+    HostSleepOn(hostTimeoutUs, fds, count, ready);
   } else {
     HostSleepOn(timeout, fds, count, ready);
   }

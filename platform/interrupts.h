@@ -82,8 +82,8 @@ void PlatformWaitHost(int fd);
 // (`ready` tells which), a device source has an event or `hostTimeoutUs`
 // (host microseconds, kNoDeadline = none) has passed, and takes what came.
 // Returns after one such step. On the virtual clock the time follows the
-// foreground program of a shared machine (clock.h), else it goes on at the
-// host's pace.
+// foreground program of a shared machine (clock.h); on a machine of its
+// own it stands still meanwhile.
 void PlatformWaitProgram(const int* fds, int count, uint64_t hostTimeoutUs, bool* ready);
 // Whether this program waits for a program it started now (device sources
 // ask, to act for the program that runs).

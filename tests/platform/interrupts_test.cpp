@@ -198,15 +198,16 @@ TEST_F(InterruptsTest, WhileAStartedProgramRunsOnlyTheDevicesAreTaken) {
   // Back in its own flow the program takes what was held.
   InterruptPoint();
   EXPECT_EQ(gFake.delivered, 1);
-  // A device's deadline ends the wait (no descriptor is ready now): this
-  // program's time goes on meanwhile (at the host's pace, a short one here).
+  // On a virtual clock of its own the time stands still meanwhile: a run
+  // is the same however long the other program takes on the host.
   char b;
   ASSERT_EQ(read(p[0], &b, 1), 1);
   const uint64_t start = ClockNowUs();
   gDeviceAt = start + 2000;
-  while (gDeviceDelivered < 2) PlatformWaitProgram(&p[0], 1, kNoDeadline, ready);
+  PlatformWaitProgram(&p[0], 1, 3000, ready);
   EXPECT_FALSE(ready[0]);
-  EXPECT_GE(ClockNowUs(), start + 2000);
+  EXPECT_EQ(ClockNowUs(), start);
+  EXPECT_EQ(gDeviceDelivered, 1);
   close(p[0]);
   close(p[1]);
 }

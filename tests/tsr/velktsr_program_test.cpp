@@ -123,7 +123,7 @@ TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOfItsMachine) {
   DrawPlayerScreen(PlayerScreen{});
   for (int i = 0; i < 400 && Hd44780LineText(2) != "   7/12 01:23   "; ++i) {
     Delay(55);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));   // until the copy follows
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));   // until the copy follows
   }
   EXPECT_EQ(Hd44780LineText(1), "    SONG.MP3    ");
   EXPECT_EQ(Hd44780LineText(2), "   7/12 01:23   ");
@@ -131,7 +131,7 @@ TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOfItsMachine) {
   ScreenBlank();
   for (int i = 0; i < 400 && Hd44780LineText(1) != std::string(16, ' '); ++i) {
     Delay(55);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   EXPECT_EQ(Hd44780LineText(1), std::string(16, ' '));
   MachineSettings() = MachineSettingsRecord{};
