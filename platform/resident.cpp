@@ -47,8 +47,10 @@ void StayResident() {
 
 void ResidentLoop() {
   // On a shared machine's virtual clock the copy takes every tick the
-  // program in the foreground passes, in step with it.
+  // program in the foreground passes, in step with it; the load is
+  // reported (the parent ends) once it does.
   ClockFollowStart();
+  HostDetachDone();
   // SIGTERM (or SIGINT, SIGHUP) is taken by the platform at the next
   // interrupt point, which ends the program through its exit hooks.
   for (;;) {
