@@ -105,7 +105,7 @@ bool Attach(uint8_t n, const std::string& path, std::string& error) {
   gLirc[n - 1].fd = fd;
   gLirc[n - 1].path = path;
   static const InterruptSource* const sources[4] = {&kSource<1>, &kSource<2>, &kSource<3>, &kSource<4>};
-  InterruptSourceAdd(sources[n - 1]);
+  InterruptSourceAddDevice(sources[n - 1]);
   return true;
 }
 

@@ -134,7 +134,7 @@ constexpr InterruptSource kSource = {"serial line", SourcePending<N>, SourceDeli
 
 void TtyAddSource(uint8_t n) {
   static const InterruptSource* const sources[4] = {&kSource<1>, &kSource<2>, &kSource<3>, &kSource<4>};
-  if (Valid(n)) InterruptSourceAdd(sources[n - 1]);
+  if (Valid(n)) InterruptSourceAddDevice(sources[n - 1]);
 }
 
 uint8_t TtyModemLines(uint8_t n) { return Valid(n) ? gTty[n - 1].modemLines : 0; }

@@ -26,6 +26,9 @@ size_t gNext = 0;
 constexpr uint32_t kPressGapMs = 250;
 uint64_t gLastPressUs = 0;
 bool gPressedBefore = false;
+// Script bytes taken, as the keyboard last told (the count stands still
+// while a program started by this one runs: the key script is ours).
+uint32_t gTaken = 0;
 
 // The first COM port with an emulated receiver, and the digits of its press.
 uint8_t ReceiverPort(size_t& digits) {
@@ -67,7 +70,13 @@ bool ReceiverReady() {
 // press waits while the receiver would not send it (not started yet, or
 // its program never starts it: then the press never comes).
 bool Turn(uint32_t taken, bool act) {
-  if (gNext >= gPresses.size() || gPresses[gNext].after > taken || !ReceiverReady()) return false;
+  gTaken = taken;
+  if (gNext >= gPresses.size() || gPresses[gNext].after > taken || !ReceiverReady()) {
+    // The keyboard gives its next script key now, when there is one: the
+    // count moves on with it (a program started on that key sees it).
+    if (act && !KeyScriptEnded()) gTaken = taken + 1;
+    return false;
+  }
   if (!act) return true;
   const uint64_t due = gLastPressUs + uint64_t(kPressGapMs) * 1000;
   if (gPressedBefore && ClockNowUs() < due) Delay(uint32_t((due - ClockNowUs() + 999) / 1000));
@@ -78,6 +87,43 @@ bool Turn(uint32_t taken, bool act) {
   InterruptPoint();  // the receive interrupt runs: the press reaches the program
   return true;
 }
+
+// ---- Presses while a started program runs ----------------------------------------
+// The program this one started (the player) reads the keys of the shared
+// keyboard buffer; the presses due by the count of script bytes go to it
+// one by one, each when that buffer is empty and a thumb's gap after the
+// last, as at a key wait of our own. So presses after the last script key
+// reach the player too.
+
+bool BufferEmpty() { return PeekW(kBiosSeg, kBdaKbdHead) == PeekW(kBiosSeg, kBdaKbdTail); }
+
+bool ScriptPressDue() {
+  return InterruptsWaitingForProgram() && gNext < gPresses.size() && gPresses[gNext].after <= gTaken &&
+         ReceiverReady();
+}
+
+uint64_t GapEnd() { return gPressedBefore ? gLastPressUs + uint64_t(kPressGapMs) * 1000 : 0; }
+
+bool ScriptPending(bool) { return ScriptPressDue() && BufferEmpty() && ClockNowUs() >= GapEnd(); }
+
+void ScriptDeliver() {
+  gPressedBefore = true;
+  gLastPressUs = ClockNowUs();
+  std::string error;
+  RemotePressHex(gPresses[gNext++].hex, error);
+  UartPoll();
+}
+
+// The end of the gap; while the buffer still holds a key, the next tick
+// (the other program takes it without an event of ours).
+uint64_t ScriptDeadline() {
+  if (!ScriptPressDue()) return kNoDeadline;
+  const uint64_t now = ClockNowUs(), gap = GapEnd();
+  return gap > now ? gap : now + kBiosTickUs;
+}
+
+constexpr InterruptSource kScriptSource = {"remote press script", ScriptPending, ScriptDeliver, ScriptDeadline,
+                                           nullptr, true};
 
 }  // namespace
 
@@ -141,8 +187,10 @@ bool RemotePressesStart(const std::string& script, std::string& error) {
   }
   gPresses = std::move(presses);
   gNext = 0;
+  gTaken = 0;
   gPressedBefore = false;
   SetKeyScriptTurn(Turn);
+  InterruptSourceAddDevice(&kScriptSource);
   return true;
 }
 
@@ -152,8 +200,6 @@ namespace {
 
 int gBoxFd = -1;
 std::string gBoxLine;
-
-bool BoxPending(bool hostReady) { return hostReady && gBoxFd >= 0; }
 
 void BoxDeliver() {
   char buf[256];
@@ -165,12 +211,19 @@ void BoxDeliver() {
     if (!hex.empty() && hex.back() == '\r') hex.pop_back();
     std::string error;
     RemotePressHex(hex, error);  // velkpress checked the press already
+    UartPoll();                  // the receiver takes it before the next
   }
   if (gBoxLine.size() > 1024) gBoxLine.clear();  // no line end: not a press
   UartPoll();
 }
 
-int BoxFd() { return gBoxFd; }
+// Only the program whose receiver is on (it powered it and made the
+// handshake) reads the box: every program of the machine with the same
+// settings opens it, and a press taken by one without a receiver (the
+// player, velktsr) would be lost.
+int BoxFd() { return gBoxFd >= 0 && ReceiverReady() ? gBoxFd : -1; }
+
+bool BoxPending(bool hostReady) { return hostReady && BoxFd() >= 0; }
 
 constexpr InterruptSource kBoxSource = {"press box", BoxPending, BoxDeliver, nullptr, BoxFd, true};
 
@@ -187,7 +240,7 @@ bool RemotePressBoxStart(const std::string& machineFile, std::string& error) {
     error = "VELK_MACHINE: the press box cannot be opened: " + error;
     return false;
   }
-  InterruptSourceAdd(&kBoxSource);
+  InterruptSourceAddDevice(&kBoxSource);
   return true;
 }
 

@@ -2,7 +2,10 @@
 // hexadecimal (12 digits for irman, 6 for x10), and the press script of
 // VELK_REMOTE, lines "N HEX": a press is made when the program waits for a
 // key with the keyboard buffer empty and N bytes of the key script have been
-// taken; presses with the same N come in file order.
+// taken; presses with the same N come in file order. While the program
+// waits for a program it started (the player), the presses due by that
+// count go to the shared keyboard buffer's reader, each once the buffer is
+// empty: so presses after the last script key reach the player.
 #pragma once
 
 #include <cstdint>

@@ -203,7 +203,7 @@ bool UartAttach(uint8_t n, const Attachment& device, const std::string& arg, std
   gClaimed[i] = true;
   gReady[i] = true;
   PortAttach(kComBase[i], 8, PortDevice{PortRead, PortWrite, reinterpret_cast<void*>(uintptr_t(i))});
-  InterruptSourceAdd(&kUartSource);
+  InterruptSourceAddDevice(&kUartSource);
   return true;
 }
 

@@ -1,8 +1,14 @@
 // Waits, counting loops and the time of day, on the virtual or the host
-// clock; the timer as an interrupt source (tick counter and vector 1Ch).
+// clock; the timer as an interrupt source (tick counter and vector 1Ch); the
+// virtual clock of a shared machine, moved by the program in the foreground
+// and followed tick by tick by the others.
 #include "platform/clock.h"
 
+#include <atomic>
+#include <string>
+
 #include "platform/host.h"
+#include "platform/host_clock.h"
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 
@@ -20,6 +26,115 @@ uint32_t gLoopNs = 1000;
 
 uint32_t gLastTick = 0;
 bool gTickKnown = false;
+
+// ---- The virtual clock of a shared machine ----------------------------------------
+// The time lives in the machine block. The program in the foreground moves
+// it; before it passes a tick boundary it rings the bell of every follower
+// (a resident program, a program waiting for one it started) and sleeps
+// until each has taken that tick, so that every program of the machine runs
+// its timer ticks at the same times, in the same order, run after run.
+
+ClockStepArea* gArea = nullptr;    // the shared clock, on a shared virtual machine
+bool gFollowing = false;
+int gBellFd = -1;
+int gSlot = -1;
+bool gFollowExitHooked = false;
+// A follower's own time inside a handler or with interrupts off, where it
+// may not wait for the foreground (which waits for it): its waits and loops
+// there run ahead of the machine's time, and its clock never goes back.
+uint64_t gFollowFloorUs = 0;
+// The last tick boundary the foreground published (µs).
+uint64_t gPublishedUs = 0;
+// A follower that has not taken a tick in this long is looked at: one whose
+// process is gone is dropped.
+constexpr uint64_t kFollowerCheckUs = 250000;
+
+template <typename T>
+std::atomic_ref<T> At(T& v) {
+  return std::atomic_ref<T>(v);
+}
+
+std::string BellPath(int pid) { return MachineSettings().machineFile + ".clock" + std::to_string(pid); }
+
+uint64_t SharedNow() { return At(gArea->nowUs).load(std::memory_order_acquire); }
+
+void DropSlot(int i, int32_t pid) {
+  int32_t expected = pid;
+  if (At(gArea->slot[i].pid).compare_exchange_strong(expected, 0)) {
+    HostBellClose(-1, BellPath(pid));
+    At(gArea->taken).fetch_add(1);
+    HostFutexWake(&gArea->taken);
+  }
+}
+
+bool AnyFollower(int32_t self) {
+  for (int i = 0; i < kClockStepSlots; ++i) {
+    const int32_t pid = At(gArea->slot[i].pid).load();
+    if (pid != 0 && pid != self) return true;
+  }
+  return false;
+}
+
+// The foreground reaches a tick boundary: the followers take it first, one
+// after the other in the order of their slots (the order they came in), so
+// that what one follower does at a tick is whole before the next looks.
+void PublishTick() {
+  const int32_t self = HostProcessId();
+  const uint32_t serial = At(gArea->tick).fetch_add(1) + 1;
+  for (int i = 0; i < kClockStepSlots; ++i) {
+    const int32_t pid = At(gArea->slot[i].pid).load();
+    if (pid == 0 || pid == self) continue;
+    if (!HostBellRing(BellPath(pid)) && !HostProcessAlive(pid)) {
+      DropSlot(i, pid);
+      continue;
+    }
+    for (;;) {
+      const uint32_t seen = At(gArea->taken).load();
+      if (At(gArea->slot[i].pid).load() != pid || At(gArea->slot[i].tickTaken).load() == serial) break;
+      // A signal that ends this program is not held up by a follower.
+      if (HostSignalRecorded() != 0) return;
+      if (!HostFutexWait(&gArea->taken, seen, kFollowerCheckUs) && !HostProcessAlive(pid)) DropSlot(i, pid);
+    }
+  }
+}
+
+// The first tick boundary after `us`.
+uint64_t NextBoundary(uint64_t us);
+
+// The foreground moves the machine's time to `target`, tick boundary by tick
+// boundary while followers are there. With interrupts off (the machine's
+// guard held, which a follower's handler may need) the boundaries are
+// published at the next move outside.
+void MoveShared(uint64_t target) {
+  uint64_t now = SharedNow();
+  if (target <= now) return;
+  const int32_t self = HostProcessId();
+  if (InterruptsEnabled() && AnyFollower(self)) {
+    if (gPublishedUs > now || gPublishedUs == 0) gPublishedUs = now;
+    for (uint64_t b = NextBoundary(gPublishedUs); b <= target; b = NextBoundary(b)) {
+      if (b > now) {
+        At(gArea->nowUs).store(b, std::memory_order_release);
+        now = b;
+      }
+      gPublishedUs = b;
+      PublishTick();
+    }
+  }
+  At(gArea->nowUs).store(target, std::memory_order_release);
+  if (!AnyFollower(self)) gPublishedUs = target;
+}
+
+void VirtualMove(uint64_t us) {
+  if (gArea == nullptr) {
+    gVirtualUs += us;
+  } else if (gFollowing) {
+    gFollowFloorUs = ClockNowUs() + us;
+  } else {
+    MoveShared(SharedNow() + us);
+  }
+}
+
+void FollowStopAtExit() { ClockFollowStop(); }
 
 // The ticks of the BIOS timer since midnight for a time of day in µs.
 uint32_t TicksOfUs(uint64_t us) { return uint32_t((us % kDayUs) * kTicksPerDay / kDayUs); }
@@ -48,9 +163,12 @@ void TimerDeliver() {
 // makes ticks events.
 uint64_t TimerDeadline() {
   if (!GetIntVec(0x1C)) return kNoDeadline;
-  const uint64_t now = ClockNowUs();
-  const uint64_t dayStart = now - now % kDayUs;
-  const uint64_t next = uint64_t(TicksOfUs(now)) + 1;
+  return NextBoundary(ClockNowUs());
+}
+
+uint64_t NextBoundary(uint64_t us) {
+  const uint64_t dayStart = us - us % kDayUs;
+  const uint64_t next = uint64_t(TicksOfUs(us)) + 1;
   return dayStart + (next * kDayUs + kTicksPerDay - 1) / kTicksPerDay;
 }
 
@@ -69,16 +187,96 @@ void ClockStart() {
   gHostStartMono = HostMonotonicUs();
   gHostStartDayUs = uint64_t(HostTimeOfDayCs()) * 10000;
   gTickKnown = false;
-  InterruptSourceAdd(&kTimerSource);
+  gArea = nullptr;
+  gFollowing = false;
+  gFollowFloorUs = 0;
+  gPublishedUs = 0;
+  if (gVirtual && !s.machineFile.empty()) {
+    // The first program of the machine sets its time; the others take it.
+    gArea = &Machine().clockStep;
+    uint32_t unset = 0;
+    if (At(gArea->laidOut).compare_exchange_strong(unset, 1)) At(gArea->nowUs).store(gVirtualUs);
+  }
+  InterruptSourceAddDevice(&kTimerSource);
 }
 
 uint64_t ClockNowUs() {
-  if (gVirtual) return gVirtualUs;
+  if (gVirtual) {
+    if (gArea == nullptr) return gVirtualUs;
+    const uint64_t shared = SharedNow();
+    return gFollowing && gFollowFloorUs > shared ? gFollowFloorUs : shared;
+  }
   return gHostStartDayUs + (HostMonotonicUs() - gHostStartMono);
 }
 
 void ClockAdvanceUs(uint64_t us) {
-  if (gVirtual) gVirtualUs += us;
+  if (gVirtual) VirtualMove(us);
+}
+
+void ClockFollowStart() {
+  if (gArea == nullptr || gFollowing) return;
+  const int32_t self = HostProcessId();
+  std::string error;
+  gBellFd = HostBellOpen(BellPath(self), error);
+  if (gBellFd < 0) {
+    // Without a bell this program runs on its own time, as on a machine
+    // of its own: the foreground does not wait for it.
+    const std::string line = "Virtual clock: " + error + "\n";
+    HostWrite(2, line.data(), line.size());
+    return;
+  }
+  for (int i = 0; i < kClockStepSlots; ++i) {
+    int32_t expected = 0;
+    if (!At(gArea->slot[i].pid).compare_exchange_strong(expected, self)) continue;
+    At(gArea->slot[i].tickTaken).store(At(gArea->tick).load());
+    gSlot = i;
+    break;
+  }
+  if (gSlot < 0) {
+    HostBellClose(gBellFd, BellPath(self));
+    gBellFd = -1;
+    const std::string line = "Virtual clock: more than " + std::to_string(kClockStepSlots) +
+                             " programs follow the machine's time; this one runs on its own\n";
+    HostWrite(2, line.data(), line.size());
+    return;
+  }
+  gFollowing = true;
+  gFollowFloorUs = 0;
+  if (!gFollowExitHooked) AtPlatformExit(FollowStopAtExit);
+  gFollowExitHooked = true;
+}
+
+void ClockFollowStop() {
+  if (!gFollowing) return;
+  const int32_t self = HostProcessId();
+  int32_t expected = self;
+  At(gArea->slot[gSlot].pid).compare_exchange_strong(expected, 0);
+  At(gArea->taken).fetch_add(1);
+  HostFutexWake(&gArea->taken);
+  HostBellClose(gBellFd, BellPath(self));
+  gBellFd = -1;
+  gSlot = -1;
+  gFollowing = false;
+  // Its time runs on from the machine's (a floor it ran ahead to stays).
+  if (gFollowFloorUs > SharedNow()) At(gArea->nowUs).store(gFollowFloorUs);
+  gFollowFloorUs = 0;
+  gPublishedUs = 0;
+}
+
+bool ClockFollowing() { return gFollowing; }
+int ClockFollowBell() { return gFollowing ? gBellFd : -1; }
+
+uint32_t ClockFollowBegin() {
+  if (!gFollowing) return 0;
+  HostBellDrain(gBellFd);
+  return At(gArea->tick).load(std::memory_order_acquire);
+}
+
+void ClockFollowTaken(uint32_t serial) {
+  if (!gFollowing) return;
+  At(gArea->slot[gSlot].tickTaken).store(serial, std::memory_order_release);
+  At(gArea->taken).fetch_add(1);
+  HostFutexWake(&gArea->taken);
 }
 
 void Delay(uint32_t ms) {
@@ -93,7 +291,7 @@ void BusyLoop(uint32_t n) {
   gLoopNsRemainder = ns % 1000;
   uint64_t us = ns / 1000;
   if (gVirtual) {
-    gVirtualUs += us;
+    VirtualMove(us);
   } else if (us > 0) {
     // Short loops spin on the host clock (a sleep would last far longer);
     // long ones sleep like any wait.

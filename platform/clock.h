@@ -4,6 +4,8 @@
 // Under the virtual clock (VELK_CLOCK=virtual, always in unit tests) a wait
 // returns at once and moves the time on by what it would have lasted, so runs
 // are fast and reproducible. On the real clock the host's time is used.
+// On a shared machine the virtual time is the machine's, in step for all its
+// programs (below).
 #pragma once
 
 #include <cstdint>
@@ -37,3 +39,23 @@ void ClockStart();
 bool ClockIsVirtual();
 // Virtual clock only: moves the time on (tests, and waits for input).
 void ClockAdvanceUs(uint64_t us);
+
+// The virtual clock of a shared machine (VELK_MACHINE with VELK_CLOCK=
+// virtual) lives in the machine block. The program in the foreground moves
+// it when it waits; a program that follows it (a resident program, a
+// program waiting for one it started) never moves it: it sleeps until the
+// foreground passes a tick boundary, takes that tick (runs its interrupts at
+// that time), and the foreground goes on only once every follower has taken
+// it. So a run of several programs is the same run after run. A follower's
+// waits inside a handler run ahead on its own time. Nothing changes on the
+// host clock or a private machine.
+void ClockFollowStart();
+void ClockFollowStop();
+bool ClockFollowing();
+// The descriptor that wakes a follower when a tick is there to take; -1
+// when not following.
+int ClockFollowBell();
+// A follower's step: ClockFollowBegin before its interrupt point gives the
+// tick now published, ClockFollowTaken after it tells the foreground.
+uint32_t ClockFollowBegin();
+void ClockFollowTaken(uint32_t serial);

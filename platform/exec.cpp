@@ -4,6 +4,7 @@
 #include "platform/exec.h"
 
 #include "platform/cdrom.h"
+#include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/exec_terminal.h"
 #include "platform/host_exec.h"
@@ -104,11 +105,16 @@ uint16_t DosExec(const std::string& program, const std::string& commandTail, uin
   std::vector<std::string> args = ExecSplitTail(commandTail);
   args.insert(args.begin(), program);
   int status = 0;
+  // While the program runs it is the foreground of a shared virtual clock:
+  // this program follows its time, tick by tick.
+  const bool follow = !ClockFollowing();
+  if (follow) ClockFollowStart();
   // On the jukebox's own terminal the program gets a terminal of its own,
   // whose output goes into the text screen (exec_terminal.cpp).
   const HostExecError e = ExecOnTerminalNow()
                               ? ExecOnTerminal(host, args, ChildEnvironment(), CurrentHostFolder(), status)
                               : HostExecWait(host, args, ChildEnvironment(), CurrentHostFolder(), status);
+  if (follow) ClockFollowStop();
   if (e != HostExecError::kNone) return DosErrorOf(e);
   exitCode = uint8_t(status & 0xFF);
   return kDosOk;

@@ -106,5 +106,8 @@ bool HostWriteWholeFile(const std::string& path, const std::string& data);
 
 // ---- Staying resident (host_linux_resident.cpp) ------------------------------------------
 // Forks; the parent gets false, the child true after setsid and with its
-// standard streams on /dev/null.
+// standard streams on /dev/null. The parent returns only once the child
+// has called HostDetachDone (or ended), so that the copy is running when
+// the load is reported.
 bool HostDetach();
+void HostDetachDone();

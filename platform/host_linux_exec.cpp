@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/host_exec.h"
 #include "platform/host_sys.h"
+#include "platform/interrupts.h"
 
 extern char** environ;
 
@@ -120,7 +121,9 @@ bool WaitForProgram(pid_t pid, int& raw) {
       break;
     }
     if (done < 0) break;
-    // Sleep until the program ends, a signal comes, or the time to kill.
+    // Sleep until the program ends, a signal comes, or the time to kill;
+    // this program's devices (its timer, its serial receiver) are served
+    // meanwhile, so that a remote's keys reach the program that runs.
     int fds[2];
     int n = 0;
     if (pidfd >= 0) fds[n++] = pidfd;
@@ -136,7 +139,7 @@ bool WaitForProgram(pid_t pid, int& raw) {
         timeout = killAfterUs - now;
       }
     }
-    HostWaitEvents(fds, n, timeout, ready);
+    PlatformWaitProgram(fds, n, timeout, ready);
   }
   if (pidfd >= 0) SysClose(pidfd);
   return ok;

@@ -20,6 +20,7 @@
 #include "platform/host.h"
 #include "platform/host_exec.h"
 #include "platform/host_sys.h"
+#include "platform/interrupts.h"
 
 namespace {
 
@@ -176,7 +177,9 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
     if (killAfterUs < wake) wake = killAfterUs;
     if (r.pidfd < 0 && now + 50000 < wake) wake = now + 50000;   // no pidfd: look now and then
     bool ready[4] = {};
-    HostWaitEvents(fds, n, wake > now ? wake - now : 0, ready);
+    // This program's devices are served while it sleeps (its receiver's
+    // keys reach the program through the shared keyboard buffer).
+    PlatformWaitProgram(fds, n, wake > now ? wake - now : 0, ready);
     if (inputAt >= 0 && ready[inputAt]) CopyInput(r.master);
   }
   // What the program wrote last, before its terminal goes.

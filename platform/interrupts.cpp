@@ -19,6 +19,13 @@ const InterruptSource* gSources[kMaxSources];
 int gSourceCount = 0;
 // Per source: the last wait found its host descriptor readable.
 bool gHostReady[kMaxSources];
+// Per source: a device, taken while a started program runs too.
+bool gDevice[kMaxSources];
+// This program waits for a program it started: only devices are taken.
+bool gProgramWait = false;
+
+// Whether source `i` is taken now.
+bool Active(int i) { return !gProgramWait || gDevice[i]; }
 
 // Vectors that devices asked for (RequestInterrupt): a source of the core's
 // own, the first in the table.
@@ -35,7 +42,9 @@ constexpr InterruptSource kRequestSource = {"requested vectors", RequestsPending
                                             nullptr, false};
 
 void EnsureRequestSource() {
-  if (gSourceCount == 0) gSources[gSourceCount++] = &kRequestSource;
+  if (gSourceCount > 0) return;
+  gDevice[gSourceCount] = true;
+  gSources[gSourceCount++] = &kRequestSource;
 }
 
 bool Pending(int i) {
@@ -51,24 +60,26 @@ void Walk(bool between) {
   EnsureRequestSource();
   gInInterrupt = true;
   for (int i = 0; i < gSourceCount; ++i)
-    if (!gSources[i]->betweenOperations && Pending(i)) gSources[i]->deliver();
+    if (Active(i) && !gSources[i]->betweenOperations && Pending(i)) gSources[i]->deliver();
   gInInterrupt = false;
   if (!between) return;
   // These may not return (the program end), so they run outside the
   // handler state, as the main flow would run them.
   for (int i = 0; i < gSourceCount; ++i)
-    if (gSources[i]->betweenOperations && Pending(i)) gSources[i]->deliver();
+    if (Active(i) && gSources[i]->betweenOperations && Pending(i)) gSources[i]->deliver();
 }
 
-int SourceFd(int i) { return gSources[i]->hostFd ? gSources[i]->hostFd() : -1; }
+int SourceFd(int i) { return Active(i) && gSources[i]->hostFd ? gSources[i]->hostFd() : -1; }
 
-// Sleeps on the host descriptors of the sources (and `extraFd`) for at most
-// `us`; marks the sources whose descriptor became readable. True when the
-// extra descriptor did.
-bool HostSleep(uint64_t us, int extraFd) {
-  int fds[kMaxSources + 1];
-  int owner[kMaxSources + 1];
-  bool ready[kMaxSources + 1];
+constexpr int kMaxExtraFds = 8;
+
+// Sleeps on the host descriptors of the sources (and the `extraCount`
+// descriptors `extra`) for at most `us`; marks the sources whose descriptor
+// became readable, and in `extraReady` the extra ones that did.
+void HostSleepOn(uint64_t us, const int* extra, int extraCount, bool* extraReady) {
+  int fds[kMaxSources + kMaxExtraFds];
+  int owner[kMaxSources + kMaxExtraFds];
+  bool ready[kMaxSources + kMaxExtraFds];
   int n = 0;
   for (int i = 0; i < gSourceCount; ++i) {
     int fd = SourceFd(i);
@@ -76,19 +87,26 @@ bool HostSleep(uint64_t us, int extraFd) {
     fds[n] = fd;
     owner[n++] = i;
   }
-  if (extraFd >= 0) {
-    fds[n] = extraFd;
-    owner[n++] = -1;
+  for (int k = 0; k < extraCount && k < kMaxExtraFds; ++k) {
+    extraReady[k] = false;
+    if (extra[k] < 0) continue;
+    fds[n] = extra[k];
+    owner[n++] = -1 - k;
   }
-  if (n == 0 && us == kNoDeadline) return false;   // nothing could ever end it
+  if (n == 0 && us == kNoDeadline) return;   // nothing could ever end it
   HostWaitEvents(fds, n, us, ready);
-  bool extra = false;
   for (int k = 0; k < n; ++k) {
     if (!ready[k]) continue;
-    if (owner[k] < 0) extra = true;
+    if (owner[k] < 0) extraReady[-1 - owner[k]] = true;
     else gHostReady[owner[k]] = true;
   }
-  return extra;
+}
+
+// The same with at most one extra descriptor; true when it became readable.
+bool HostSleep(uint64_t us, int extraFd) {
+  bool ready = false;
+  HostSleepOn(us, &extraFd, extraFd >= 0 ? 1 : 0, &ready);
+  return ready;
 }
 
 bool AnyHostFd() {
@@ -97,13 +115,32 @@ bool AnyHostFd() {
   return false;
 }
 
+// A follower of the shared virtual clock (clock.h): takes the tick now
+// published, sleeps on the sources, `extra` and its bell until one of them
+// wakes it (at most `us` host µs), and takes what came.
+void FollowStep(uint64_t us, const int* extra, int extraCount, bool* extraReady) {
+  uint32_t serial = ClockFollowBegin();
+  InterruptPoint();
+  ClockFollowTaken(serial);
+  int fds[kMaxExtraFds];
+  bool ready[kMaxExtraFds];
+  int n = 0;
+  for (int k = 0; k < extraCount && n < kMaxExtraFds - 1; ++k) fds[n++] = extra[k];
+  fds[n++] = ClockFollowBell();
+  HostSleepOn(us, fds, n, ready);
+  for (int k = 0; k < extraCount && k < n - 1; ++k) extraReady[k] = ready[k];
+  serial = ClockFollowBegin();
+  InterruptPoint();
+  ClockFollowTaken(serial);
+}
+
 // The earliest of `untilUs` and the sources' deadlines, at least a moment
 // after `now` (a source that is due but has not taken its work yet must not
 // turn the wait round at once).
 uint64_t NextEvent(uint64_t untilUs, uint64_t now) {
   uint64_t next = untilUs;
   for (int i = 0; i < gSourceCount; ++i) {
-    if (!gSources[i]->deadline) continue;
+    if (!Active(i) || !gSources[i]->deadline) continue;
     const uint64_t d = gSources[i]->deadline();
     if (d < next) next = d;
   }
@@ -142,6 +179,12 @@ void InterruptSourceAdd(const InterruptSource* source) {
   if (gSourceCount < kMaxSources) gSources[gSourceCount++] = source;
 }
 
+void InterruptSourceAddDevice(const InterruptSource* source) {
+  InterruptSourceAdd(source);
+  for (int i = 0; i < gSourceCount; ++i)
+    if (gSources[i] == source) gDevice[i] = true;
+}
+
 void InterruptPoint() { Walk(true); }
 void InterruptPointInOperation() { Walk(false); }
 
@@ -153,6 +196,13 @@ void PlatformWaitUntil(uint64_t untilUs) {
   // but its own deadline.
   const bool sourcesOn = gCliDepth == 0 && !gInInterrupt;
   const uint64_t next = sourcesOn ? NextEvent(untilUs, now) : untilUs;
+  if (ClockFollowing()) {
+    // The foreground moves the time; inside a handler this program may not
+    // wait for it (it waits for this one), so it runs ahead on its own.
+    if (sourcesOn) FollowStep(kNoDeadline, nullptr, 0, nullptr);
+    else if (untilUs != kNoDeadline) ClockAdvanceUs(untilUs - now);
+    return;
+  }
   if (ClockIsVirtual() && untilUs == kNoDeadline) {
     // Only the host can bring what is waited for: the virtual time goes on
     // at the host's pace meanwhile, up to the next deadline of a source.
@@ -173,6 +223,11 @@ void PlatformWaitUntil(uint64_t untilUs) {
 
 void PlatformWaitHost(int fd) {
   InterruptPoint();
+  if (ClockFollowing() && gCliDepth == 0 && !gInInterrupt) {
+    bool ready = false;
+    FollowStep(kNoDeadline, &fd, 1, &ready);
+    return;
+  }
   if (gCliDepth > 0 || gInInterrupt) {
     const int one[1] = {fd};
     bool ready[1];
@@ -191,11 +246,38 @@ void PlatformWaitHost(int fd) {
   InterruptPoint();
 }
 
+void PlatformWaitProgram(const int* fds, int count, uint64_t hostTimeoutUs, bool* ready) {
+  const bool outer = gProgramWait;
+  gProgramWait = true;
+  InterruptPoint();
+  const uint64_t now = ClockNowUs();
+  const bool sourcesOn = gCliDepth == 0 && !gInInterrupt;
+  const uint64_t next = sourcesOn ? NextEvent(kNoDeadline, now) : kNoDeadline;
+  uint64_t timeout = hostTimeoutUs;
+  if (next != kNoDeadline && next - now < timeout) timeout = next - now;
+  if (ClockFollowing() && sourcesOn) {
+    FollowStep(hostTimeoutUs, fds, count, ready);
+  } else if (ClockIsVirtual()) {
+    // Without a shared clock to follow, this program's virtual time stands
+    // still while the other runs (its length on the host is no part of a
+    // reproducible run): only the host's events and the caller's timeout
+    // end the sleep.
+    HostSleepOn(hostTimeoutUs, fds, count, ready);
+  } else {
+    HostSleepOn(timeout, fds, count, ready);
+  }
+  InterruptPoint();
+  gProgramWait = outer;
+}
+
+bool InterruptsWaitingForProgram() { return gProgramWait; }
+
 void InterruptsReset() {
   for (auto& v : gVectors) v = nullptr;
   for (auto& p : gPending) p = false;
   for (auto& r : gHostReady) r = false;
   gAnyPending = false;
+  gProgramWait = false;
   gCliDepth = 0;
   gInInterrupt = false;
 }

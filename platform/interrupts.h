@@ -50,6 +50,13 @@ struct InterruptSource {
 
 // Adds a source to the table (once; at most a few are ever registered).
 void InterruptSourceAdd(const InterruptSource* source);
+// Adds a device of the machine (the timer, a serial port, the remote's
+// presses): its interrupts are also taken while this program waits for a
+// program it started, as a PC's hardware interrupts go on while a child
+// program runs. The other sources (the terminal, the screen, the program
+// end on a signal) are held until the program has ended: the terminal and
+// the signals belong to the program that runs then.
+void InterruptSourceAddDevice(const InterruptSource* source);
 
 // Hardware interrupts of this program are taken at interrupt points: every
 // wait, keyboard service call, console operation and EnableInterrupts.
@@ -69,6 +76,18 @@ void PlatformWaitUntil(uint64_t untilUs);
 // a signal), without moving the machine's clock: a key script read from a
 // pipe costs the machine no time.
 void PlatformWaitHost(int fd);
+
+// The wait of a program for a program it started (DosExec): takes the due
+// interrupts of the device sources, sleeps until one of `fds` can be read
+// (`ready` tells which), a device source has an event or `hostTimeoutUs`
+// (host microseconds, kNoDeadline = none) has passed, and takes what came.
+// Returns after one such step. On the virtual clock the time follows the
+// foreground program of a shared machine (clock.h); on a machine of its
+// own it stands still meanwhile.
+void PlatformWaitProgram(const int* fds, int count, uint64_t hostTimeoutUs, bool* ready);
+// Whether this program waits for a program it started now (device sources
+// ask, to act for the program that runs).
+bool InterruptsWaitingForProgram();
 
 // Clears vectors, requests and the interrupt flag for a fresh program run.
 void InterruptsReset();

@@ -75,6 +75,24 @@ struct MachineShared {
   uint64_t panelOwnerSinceUs;    // host time of that program's last write
 };
 static_assert(sizeof(MachineShared) == 8 + 8 * kKeyRingSize + 128 + 16);
+// The virtual clock of a shared machine (clock.cpp): the machine's time,
+// moved by the program in the foreground, and the resident programs (and
+// programs waiting for one they started) that take each timer tick in step.
+constexpr int kClockStepSlots = 8;
+struct ClockStepSlot {
+  int32_t pid;          // 0 = free
+  uint32_t tickTaken;   // the serial of the last tick this program took
+};
+static_assert(sizeof(ClockStepSlot) == 8);
+struct ClockStepArea {
+  uint64_t nowUs;       // µs since the start of the run's first day
+  uint32_t laidOut;     // 1 once the first program set the time
+  uint32_t tick;        // serial of the last tick boundary passed (a futex word)
+  uint32_t taken;       // counts ticks taken by the followers (a futex word)
+  uint32_t pad;
+  ClockStepSlot slot[kClockStepSlots];
+};
+static_assert(sizeof(ClockStepArea) == 88);
 
 struct MachineBlock {
   uint32_t magic;
@@ -90,6 +108,7 @@ struct MachineBlock {
   // lays it out), so that every program of the machine drives the same ones.
   alignas(8) uint8_t devices[16384];
   MachineShared shared;
+  alignas(8) ClockStepArea clockStep;
 };
 
 // The layout is the shared file's format: every program of a machine must
@@ -99,10 +118,11 @@ static_assert(offsetof(MachineBlock, text) == 328);
 static_assert(offsetof(MachineBlock, port60) == 8328);
 static_assert(offsetof(MachineBlock, devices) == 8344);
 static_assert(offsetof(MachineBlock, shared) == 24728);
-static_assert(sizeof(MachineBlock) == 24728 + sizeof(MachineShared));
+static_assert(offsetof(MachineBlock, clockStep) == 24728 + sizeof(MachineShared));
+static_assert(sizeof(MachineBlock) == 24728 + sizeof(MachineShared) + sizeof(ClockStepArea));
 
 constexpr uint32_t kMachineMagic = 0x4B4C4556;  // "VELK"
-constexpr uint32_t kMachineVersion = 2;
+constexpr uint32_t kMachineVersion = 3;
 
 MachineBlock& Machine();
 

@@ -46,12 +46,17 @@ void StayResident() {
 }
 
 void ResidentLoop() {
+  // On a shared machine's virtual clock the copy takes every tick the
+  // program in the foreground passes, in step with it; the load is
+  // reported (the parent ends) once it does.
+  ClockFollowStart();
+  HostDetachDone();
   // SIGTERM (or SIGINT, SIGHUP) is taken by the platform at the next
   // interrupt point, which ends the program through its exit hooks.
   for (;;) {
     Delay(kResidentWaitMs);
     // A virtual wait returns at once: a copy on its own machine is paced by
     // the host so that it does not take a whole core.
-    if (MachineSettings().virtualClock) HostSleepUs(uint64_t(kResidentWaitMs) * 1000);
+    if (MachineSettings().virtualClock && !ClockFollowing()) HostSleepUs(uint64_t(kResidentWaitMs) * 1000);
   }
 }

@@ -224,7 +224,8 @@ bool VpDecodeOpen(std::string_view dosPath, uint32_t outRate, VpTrackInfo& info,
 
   gDec.outRate = outRate != 0 ? outRate : uint32_t(gDec.codec->sample_rate);
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  AVChannelLayout in;
+  // Zeroed: the copy first releases what the target held.
+  AVChannelLayout in{};
   if (av_channel_layout_copy(&in, &gDec.codec->ch_layout) < 0) return fail("out of memory");
   if (in.order == AV_CHANNEL_ORDER_UNSPEC) {
     const int n = in.nb_channels;

@@ -3,7 +3,8 @@
 # whole jukebox in it: velktsr resident on the display, then velk with sample
 # songs and their database already loaded, and our player velkplay as Player.
 # The three share one machine (the machine file MACHINE.VLK in the folder):
-# one text screen, one keyboard buffer, one display. Leaving velk stops velktsr.
+# one text screen, one keyboard buffer, one display, and the emulated remote's
+# receiver. Leaving velk stops velktsr.
 #   tools/demo.sh [BUILD [velk arguments]]
 build=${1:-build}
 [ $# -gt 0 ] && shift
@@ -15,6 +16,11 @@ demo=$(cd "$demo" && pwd)
 # The player velk starts (Player=velkplay) is found on PATH beside velk.
 PATH="$bin/frontend:$PATH"; export PATH
 VELK_MACHINE="$demo/MACHINE.VLK"; export VELK_MACHINE
+# The emulated infrared receiver on COM1 (UseIR=1 in the demo's VELK.CFG):
+# from another terminal, VELK_MACHINE=build/demo/MACHINE.VLK
+# build/frontend/velkpress 000000000101 presses a button (the README lists
+# them).
+VELK_COM1=${VELK_COM1:-irman}; export VELK_COM1
 cd "$demo" || exit 1
 tsr=""
 if [ -x "$bin/tsr/velktsr" ]; then

@@ -1,5 +1,10 @@
-// The virtual clock: waits take no real time and move the time of day on.
+// The virtual clock: waits take no real time and move the time of day on; on
+// a shared machine the time is the machine's, and its followers take part.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -87,3 +92,48 @@ TEST(VirtualClock, NoHandlerRunsWhileInterruptsAreDisabled) {
 }
 
 }  // namespace
+
+// ---- The virtual clock of a shared machine ------------------------------------------
+
+TEST(SharedVirtualClock, TheTimeIsTheMachinesAndAGoneFollowerIsDropped) {
+  SimPc pc;
+  pc.Settings().machineFile = pc.HostPath("MACHINE.VLK");
+  pc.Start();
+  ClockStepArea& area = Machine().clockStep;
+  EXPECT_EQ(area.laidOut, 1u);
+  EXPECT_EQ(area.nowUs, ClockNowUs());
+  // A follower whose process has ended (its bell never made) holds nobody up.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  area.slot[3].pid = child;
+  area.slot[3].tickTaken = area.tick;
+  const uint64_t before = ClockNowUs();
+  Delay(200);
+  EXPECT_EQ(ClockNowUs() - before, 200000u);
+  EXPECT_EQ(area.nowUs, ClockNowUs());
+  EXPECT_EQ(area.slot[3].pid, 0);
+  EXPECT_GE(area.tick, 1u);   // the boundaries were passed one by one
+}
+
+TEST(SharedVirtualClock, AFollowerHasASlotAndABellUntilItStops) {
+  SimPc pc;
+  pc.Settings().machineFile = pc.HostPath("MACHINE.VLK");
+  pc.Start();
+  const std::string bell = pc.HostPath("MACHINE.VLK.clock" + std::to_string(getpid()));
+  ClockFollowStart();
+  ASSERT_TRUE(ClockFollowing());
+  EXPECT_TRUE(std::filesystem::exists(bell));
+  EXPECT_EQ(Machine().clockStep.slot[0].pid, getpid());
+  // A follower never moves the machine's time: a counting loop (as inside
+  // a handler) runs ahead on its own clock only.
+  const uint64_t shared = Machine().clockStep.nowUs;
+  BusyLoop(5000);
+  EXPECT_EQ(Machine().clockStep.nowUs, shared);
+  EXPECT_EQ(ClockNowUs(), shared + 5000);
+  ClockFollowStop();
+  EXPECT_FALSE(ClockFollowing());
+  EXPECT_FALSE(std::filesystem::exists(bell));
+  EXPECT_EQ(Machine().clockStep.slot[0].pid, 0);
+}

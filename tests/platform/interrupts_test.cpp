@@ -167,3 +167,47 @@ TEST_F(SignalTest, TheShutDownItselfRunsWaitsToTheirEnd) {
 }
 
 }  // namespace
+
+// A device source of the test (a receiver): taken while a started program
+// runs too.
+int gDeviceDelivered = 0;
+uint64_t gDeviceAt = kNoDeadline;
+bool DevicePending(bool) { return gDeviceAt != kNoDeadline && ClockNowUs() >= gDeviceAt; }
+void DeviceDeliver() {
+  ++gDeviceDelivered;
+  gDeviceAt = kNoDeadline;
+}
+uint64_t DeviceDeadline() { return gDeviceAt; }
+constexpr InterruptSource kDevice = {"test device", DevicePending, DeviceDeliver, DeviceDeadline, nullptr, true};
+
+TEST_F(InterruptsTest, WhileAStartedProgramRunsOnlyTheDevicesAreTaken) {
+  InterruptSourceAddDevice(&kDevice);
+  gDeviceDelivered = 0;
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  // Both sources are due; the program's end (a pipe of the test) is there.
+  gFake.at = ClockNowUs();
+  gDeviceAt = ClockNowUs();
+  bool ready[1] = {false};
+  PlatformWaitProgram(&p[0], 1, kNoDeadline, ready);
+  EXPECT_TRUE(ready[0]);
+  EXPECT_EQ(gDeviceDelivered, 1);
+  EXPECT_EQ(gFake.delivered, 0);   // held: the terminal, the screen, the signals
+  EXPECT_FALSE(InterruptsWaitingForProgram());
+  // Back in its own flow the program takes what was held.
+  InterruptPoint();
+  EXPECT_EQ(gFake.delivered, 1);
+  // On a virtual clock of its own the time stands still meanwhile: a run
+  // is the same however long the other program takes on the host.
+  char b;
+  ASSERT_EQ(read(p[0], &b, 1), 1);
+  const uint64_t start = ClockNowUs();
+  gDeviceAt = start + 2000;
+  PlatformWaitProgram(&p[0], 1, 3000, ready);
+  EXPECT_FALSE(ready[0]);
+  EXPECT_EQ(ClockNowUs(), start);
+  EXPECT_EQ(gDeviceDelivered, 1);
+  close(p[0]);
+  close(p[1]);
+}

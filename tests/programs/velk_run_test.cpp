@@ -51,7 +51,8 @@ TEST_F(VelkRunTest, TheHeadlessExampleShowsTheDemoSongs) {
   // then the keys have ended.
   HostRun r = Run("\n222\n");
   EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-  EXPECT_EQ(r.out, "VeLK 1.49b2 Start\n");
+  // The demo's remote receiver is looked for (none hangs on COM1 here).
+  EXPECT_EQ(r.out, "VeLK 1.49b2 Start\nSearching for IR device on comport 1\n");
   EXPECT_EQ(r.err, "");
   const std::string display = dir.ReadFile("out/display.txt");
   EXPECT_EQ(display.substr(0, 21), "  1|Rolling Road    \n") << display;
@@ -64,7 +65,7 @@ TEST_F(VelkRunTest, TheHeadlessExampleShowsTheDemoSongs) {
 TEST_F(VelkRunTest, QuittingEndsWithZeroAndTheJukeboxKeepsItsState) {
   HostRun r = Run("-\n");
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "VeLK 1.49b2 Start\nExiting...\nVELK Exited.\n");
+  EXPECT_EQ(r.out, "VeLK 1.49b2 Start\nSearching for IR device on comport 1\nExiting...\nIR device shut off.\nVELK Exited.\n");
   EXPECT_TRUE(dir.Exists("jukebox/velk.ini"));
   // A second run finds the same jukebox again.
   r = Run("\n222\n");

@@ -15,6 +15,7 @@
 #include "devices/serpar.h"
 #include "devices/vfd.h"
 #include "platform/keyboard.h"
+#include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/machine_settings.h"
 #include "tests/support/display_fixture.h"
@@ -39,7 +40,30 @@ class VelktsrProgramTest : public ::testing::Test {
   }
   void TearDown() override {
     for (int pid : ResidentCopies()) kill(pid, SIGKILL);
+    LeaveMachine();
     fs::remove_all(Scratch());
+  }
+  // Takes the player's part on `machine`: as the program in the foreground
+  // this test moves the machine's virtual time, which the resident copy
+  // follows tick by tick.
+  void JoinMachine(const std::string& machine) {
+    std::string error;
+    MachineSettings().virtualClock = true;
+    MachineSettings().machineFile = machine;
+    ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+    ClockStart();
+  }
+  void LeaveMachine() {
+    MachineSettings() = MachineSettingsRecord{};
+    ClockStart();
+  }
+  // Moves the machine's time a tick at a time until `done` (at most 400 ticks).
+  template <class Done>
+  void TicksUntil(Done done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      Delay(55);
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));   // until the copy follows
+    }
   }
   std::string Scratch() const { return dir.Path() + ".run"; }
   HostRun Velktsr() {
@@ -117,19 +141,30 @@ TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOfItsMachine) {
                                      {"VELK_CLOCK=virtual", "VELK_MACHINE=" + machine});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   ASSERT_EQ(ResidentCopies().size(), 1u);
-  // This test takes the player's part: it draws its screen on the same machine.
+  // This test takes the player's part: it draws its screen on the same
+  // machine, and as the program in the foreground it moves the machine's
+  // virtual time, which the resident copy follows tick by tick.
   std::string error;
+  MachineSettings().virtualClock = true;
+  MachineSettings().machineFile = machine;
   ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+  ClockStart();
   DrawPlayerScreen(PlayerScreen{});
-  for (int i = 0; i < 400 && Hd44780LineText(2) != "   7/12 01:23   "; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 400 && Hd44780LineText(2) != "   7/12 01:23   "; ++i) {
+    Delay(55);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));   // until the copy follows
+  }
   EXPECT_EQ(Hd44780LineText(1), "    SONG.MP3    ");
   EXPECT_EQ(Hd44780LineText(2), "   7/12 01:23   ");
   // The player goes: the display is cleared.
   ScreenBlank();
-  for (int i = 0; i < 400 && Hd44780LineText(1) != std::string(16, ' '); ++i)
+  for (int i = 0; i < 400 && Hd44780LineText(1) != std::string(16, ' '); ++i) {
+    Delay(55);
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
   EXPECT_EQ(Hd44780LineText(1), std::string(16, ' '));
+  MachineSettings() = MachineSettingsRecord{};
+  ClockStart();
   for (int pid : ResidentCopies()) kill(pid, SIGTERM);
   for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -161,15 +196,13 @@ TEST_F(VelktsrProgramTest, WithNoSettingItSharesTheJukeboxMachineAndSeesKeysType
   else unsetenv("XDG_RUNTIME_DIR");
   ASSERT_TRUE(found) << error;
   ASSERT_TRUE(fs::exists(machine)) << machine;
-  ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+  JoinMachine(machine);
   DrawPlayerScreen(PlayerScreen{});
-  for (int i = 0; i < 400 && Hd44780LineText(1).find("SONG.MP3") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  TicksUntil([] { return Hd44780LineText(1).find("SONG.MP3") != std::string::npos; });
   ASSERT_NE(Hd44780LineText(1).find("SONG.MP3"), std::string::npos) << Hd44780LineText(1);
   // The list view key, typed into this program.
   KeyboardHardwareKey(68, 0);
-  for (int i = 0; i < 400 && Hd44780LineText(1).find("Second song") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  TicksUntil([] { return Hd44780LineText(1).find("Second song") != std::string::npos; });
   EXPECT_NE(Hd44780LineText(1).find(">Second song"), std::string::npos) << Hd44780LineText(1);
   for (int pid : ResidentCopies()) kill(pid, SIGTERM);
   for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
@@ -203,13 +236,13 @@ TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOnEveryParallelKind) {
                                        {"VELK_CLOCK=virtual", "VELK_MACHINE=" + machine,
                                         std::string("VELK_LPT1=") + k.device});
     ASSERT_EQ(run.exitCode, 0) << k.device << run.out << run.err;
-    std::string error;
-    ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+    JoinMachine(machine);
     DrawPlayerScreen(PlayerScreen{});
     const std::string want1 = Padded("    SONG.MP3", k.length), want2 = Padded("   7/12 01:23", k.length);
-    for (int i = 0; i < 400 && k.line(2) != want2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    TicksUntil([&] { return k.line(2) == want2; });
     EXPECT_EQ(k.line(1), want1) << k.device;
     EXPECT_EQ(k.line(2), want2) << k.device;
+    LeaveMachine();
     for (int pid : ResidentCopies()) kill(pid, SIGTERM);
     for (int i = 0; i < 400 && !ResidentCopies().empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -235,11 +268,9 @@ TEST_F(VelktsrProgramTest, TheResidentCopyShowsThePlayerOnASerialModule) {
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(run.out.find("UART Error"), std::string::npos) << run.out;
   ASSERT_EQ(ResidentCopies().size(), 1u);
-  std::string error;
-  ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+  JoinMachine(machine);
   DrawPlayerScreen(PlayerScreen{});
-  for (int i = 0; i < 400 && LcdSerialLineText(2) != "   7/12 01:23   "; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  TicksUntil([] { return LcdSerialLineText(2) == "   7/12 01:23   "; });
   EXPECT_EQ(LcdSerialLineText(1), "    SONG.MP3    ");
   EXPECT_EQ(LcdSerialLineText(2), "   7/12 01:23   ");
   for (int pid : ResidentCopies()) kill(pid, SIGTERM);
