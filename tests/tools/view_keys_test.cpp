@@ -27,6 +27,9 @@ TEST(ViewKeysTest, KeysAndTheButtonsTheyPress) {
       {"-", 0x0C, '-', 0x0104},
       {"Backspace", kScanBackspace, 0x08, 0x0104},
       {"Right", kScanRight, 0, 0x0105},
+      // The demo's player map: next and previous song.
+      {"n", 0x31, 'n', 0x0105},
+      {"p", 0x19, 'p', 0x0106},
       {"0", 0x0B, '0', 0x0130},
       {"5", 0x06, '5', 0x0135},
       {"9", 0x0A, '9', 0x0139},

@@ -15,11 +15,12 @@ constexpr ViewKey kKeys[] = {
     {kScanUp, 0, 0x0101},    {0, '8', 0x0101},        {kScanDown, 0, 0x0102},
     {0, '2', 0x0102},        {kScanEnter, 0, 0x0103}, {kScanLeft, 0, 0x0104},
     {0, '-', 0x0104},        {kScanBackspace, 0, 0x0104}, {kScanRight, 0, 0x0105},
+    {0, 'n', 0x0105},        {0, 'p', 0x0106},
 };
 
 constexpr const char* kHelp =
-    "Keys press the remote: Up/8 up, Down/2 down, Enter, Left/-/Bksp back, Right, other digits 0-9; q or Esc "
-    "leaves";
+    "Keys press the remote: Up/8 up, Down/2 down, Enter, Left/-/Bksp back, Right/n next song, p previous song, "
+    "other digits 0-9; q or Esc leaves";
 
 }  // namespace
 
