@@ -6,16 +6,17 @@
 # one text screen, one keyboard buffer, one display, and the emulated remote's
 # receiver. Leaving velk stops velktsr.
 #   tools/demo.sh [BUILD [velk arguments]]
+# The jukebox folder is BUILD/demo, or VELK_DEMO_FOLDER.
 # VELK_DEMO_DISPLAY chooses the emulated display: parallel (the HD44780 on
 # LPT1, the default), serial (a serial module on COM2), serpar (the
 # Serial-Parallel module), vfd or gameboy (on LPT1).
 build=${1:-build}
 [ $# -gt 0 ] && shift
 tools=$(cd "$(dirname "$0")" && pwd)
-demo="$build/demo"
+demo=${VELK_DEMO_FOLDER:-$build/demo}
 sh "$tools/demo_setup.sh" "$demo" || exit 1
 bin=$(cd "$build" && pwd)
-demo=$(cd "$demo" && pwd)
+demo=$(cd "$demo" && pwd -P)
 # The player velk starts (Player=velkplay) is found on PATH beside velk.
 PATH="$bin/frontend:$PATH"; export PATH
 VELK_MACHINE="$demo/MACHINE.VLK"; export VELK_MACHINE
@@ -68,7 +69,24 @@ if [ -x "$bin/tsr/velktsr" ]; then
   tsr="$bin/tsr/velktsr"
   "$tsr" >/dev/null || tsr=""
 fi
-stop_tsr() { [ -n "$tsr" ] && pkill -TERM -x -f "$tsr" 2>/dev/null; }
+# Only the resident copy of this demo: the one started by that path whose
+# current folder is the demo's.
+stop_tsr() {
+  [ -n "$tsr" ] || return 0
+  stopped=""
+  for pid in $(pgrep -x -f "$tsr"); do
+    [ "$(readlink "/proc/$pid/cwd")" = "$demo" ] && kill -TERM "$pid" 2>/dev/null && stopped="$stopped $pid"
+  done
+  # It ends within a tick or two; the demo ends once it has (at most 5 s).
+  for pid in $stopped; do
+    n=0
+    while [ $n -lt 50 ] && [ -n "$(readlink "/proc/$pid/cwd" 2>/dev/null)" ]; do
+      sleep 0.1
+      n=$((n + 1))
+    done
+  done
+  return 0
+}
 trap stop_tsr EXIT
 trap 'exit 130' INT TERM HUP
 "$bin/frontend/velk" "$@"

@@ -82,4 +82,48 @@ TEST_F(VelkRunTest, TheUsersOwnDrivesAreKept) {
   EXPECT_FALSE(dir.Exists("jukebox"));
 }
 
+// make demo on each display kind: the same start menu on every emulated
+// device, the kind's section written into LCD= of the demo's velklcd.cfg, and
+// the demo's resident copy stopped when velk ends.
+TEST_F(VelkRunTest, TheDemoShowsTheSameMenusOnEveryDisplayKind) {
+  const struct {
+    const char* kind;
+    const char* section;
+  } kinds[] = {{"parallel", "Parallel LCD"}, {"serial", "Serial LCD"}, {"serpar", "Serial-Parallel LCD"},
+               {"vfd", "VFD"}, {"gameboy", "Gameboy"}};
+  const std::string keysPath = Scratch() + "/keys";
+  std::ofstream(keysPath, std::ios::binary) << "";
+  std::string first;
+  for (const auto& k : kinds) {
+    const std::string out = std::string("out-") + k.kind;
+    const HostRun r = RunHostProgram(
+        "/bin/sh", {SourceDir() + "/tools/demo.sh", BuildDir()}, dir.Path(), Scratch(),
+        {"VELK_DEMO_FOLDER=" + dir.HostPath("jukebox"), std::string("VELK_DEMO_DISPLAY=") + k.kind,
+         "VELK_CLOCK=virtual", "VELK_DUMP=" + out, "VELK_MACHINE=", "VELK_COM1=none"},
+        keysPath);
+    EXPECT_EQ(r.exitCode, 3) << k.kind << r.out << r.err;
+    EXPECT_EQ(r.err, "") << k.kind;
+    const std::string display = dir.ReadFile("jukebox/" + out + "/display.txt");
+    EXPECT_NE(display.find(">Find a song<"), std::string::npos) << k.kind << "\n" << display;
+    if (first.empty()) first = display;
+    EXPECT_EQ(display, first) << k.kind;
+    EXPECT_NE(dir.ReadFile("jukebox/velklcd.cfg").find(std::string("\nLCD=") + k.section + "\n"), std::string::npos)
+        << k.kind;
+  }
+  // No resident copy of the demo is left: none has the demo's folder as its own.
+  std::error_code ec;
+  const std::filesystem::path jukebox = std::filesystem::canonical(dir.HostPath("jukebox"), ec);
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    std::error_code ec2;
+    if (std::filesystem::read_symlink(e.path() / "cwd", ec2) == jukebox)
+      ADD_FAILURE() << "a program is left in the demo folder: " << e.path();
+  }
+  // A kind the demo does not know is one line and nothing run.
+  const HostRun bad = RunHostProgram("/bin/sh", {SourceDir() + "/tools/demo.sh", BuildDir()}, dir.Path(), Scratch(),
+                                     {"VELK_DEMO_FOLDER=" + dir.HostPath("jukebox"), "VELK_DEMO_DISPLAY=oled"},
+                                     keysPath);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err, "VELK_DEMO_DISPLAY must be parallel, serial, serpar, vfd or gameboy, not 'oled'\n");
+}
+
 }  // namespace
