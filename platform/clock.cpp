@@ -200,6 +200,16 @@ void ClockStart() {
   InterruptSourceAddDevice(&kTimerSource);
 }
 
+void ClockStartLooking() {
+  gVirtual = false;
+  gLoopNsRemainder = 0;
+  gHostStartMono = HostMonotonicUs();
+  gHostStartDayUs = uint64_t(HostTimeOfDayCs()) * 10000;
+  gTickKnown = false;
+  gArea = nullptr;
+  gFollowing = false;
+}
+
 uint64_t ClockNowUs() {
   if (gVirtual) {
     if (gArea == nullptr) return gVirtualUs;

@@ -36,6 +36,10 @@ uint64_t ClockNowUs();
 // Takes the settings and registers the timer (vector 1Ch and the tick
 // counter) as an interrupt source.
 void ClockStart();
+// The clock of a program that only looks at a running machine (velkview):
+// its waits on the host clock, no timer, so it never writes the machine's
+// tick counter.
+void ClockStartLooking();
 bool ClockIsVirtual();
 // Virtual clock only: moves the time on (tests, and waits for input).
 void ClockAdvanceUs(uint64_t us);

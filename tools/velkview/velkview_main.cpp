@@ -11,9 +11,8 @@
 // and under the glass the keys that press the emulated remote's buttons and
 // what the last press did. It wakes when a key comes, on a resize or a stop,
 // and every 50 ms to look for a change of the screen or the display's
-// registers. Of the machine it writes only what every program of it keeps
-// up to date, the BIOS tick counter (from its own clock, the host's); the
-// screen and the devices it only reads. q or Esc leaves and gives the
+// registers. It runs no timer of the machine (its tick counter stays the
+// jukebox's own); the screen and the devices it only reads. q or Esc leaves and gives the
 // terminal back as it was.
 //
 // --snapshot writes the glass as it is now as a PNG (tools/velkview/
@@ -181,7 +180,7 @@ int Live() {
   MachineSettingsRecord& s = MachineSettings();
   s.virtualClock = false;
   s.terminalOut = true;
-  ClockStart();
+  ClockStartLooking();
   ProgramEndStart();
   gNextWatchUs = ClockNowUs() + kWatchEveryUs;
   InterruptSourceAdd(&kKeySource);
