@@ -3,6 +3,7 @@
 #include "library/database.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "config/front_end_state.h"
@@ -259,9 +260,10 @@ void DbLoadFile(const std::string& name) {
   bool full = false;
   uint32_t skipped = 0;
   // The file is read in blocks of several pages (few reads, and a block
-  // small enough to stay in the processor's cache); the store copies each
-  // record from the block into its slot.
-  std::vector<uint8_t> block(size_t(kLoadBlockRecords) * kRecord);
+  // small enough to stay in the processor's cache); each record is copied
+  // from the block into its slot. The block's bytes are all read before
+  // they are looked at, so it is not cleared first.
+  const std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(kLoadBlockRecords) * kRecord]);
   const int32_t every = dotEvery < 0 ? -dotEvery : dotEvery;
   int32_t left = songs;
   while (left > 0 && !readError) {
@@ -270,14 +272,14 @@ void DbLoadFile(const std::string& name) {
       break;
     }
     const uint32_t want = uint32_t(left) < kLoadBlockRecords ? uint32_t(left) : kLoadBlockRecords;
-    const int32_t got = ReadFully(h, reinterpret_cast<char*>(block.data()), want * kRecord);
+    const int32_t got = ReadFully(h, reinterpret_cast<char*>(block.get()), want * kRecord);
     if (got < 0) {
       readError = true;
       break;
     }
     const uint32_t records = uint32_t(got) / kRecord;
     const uint16_t before = TotalSongs;
-    const uint32_t taken = AppendPlainRecords(block.data(), records, skipped);
+    const uint32_t taken = AppendPlainRecords(block.get(), records, skipped);
     // A dot at every multiple of dotEvery among the songs just added.
     if (every != 0)
       for (int32_t song = (before / every + 1) * every; song <= TotalSongs; song += every) LcdWriteText(".");
