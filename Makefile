@@ -62,16 +62,18 @@ fuzz: deps
 
 # The benchmarks (Google Benchmark) in an optimised build: the phone-pad
 # search, then the library operations, each beside its floor, with TagLib and
-# mutagen on the same files and velk's memory through every sort. Both run;
-# the target fails when either missed a goal by more than its spread.
+# mutagen on the same files and velk's memory through every sort, the player,
+# and velktsr's refresh step and its resident copy's CPU time over 60 s. All
+# run; the target fails when any missed a goal by more than its spread.
 RELBUILD ?= build-rel
 bench: deps
 	@sh tools/install-deps.sh bench
 	cmake -S . -B $(RELBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench player_bench
+	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench player_bench tsr_bench
 	@rc=0; $(RELBUILD)/bench/search_bench || rc=$$?; \
 	  $(RELBUILD)/bench/library_bench || rc=$$?; \
-	  $(RELBUILD)/bench/player_bench || rc=$$?; exit $$rc
+	  $(RELBUILD)/bench/player_bench || rc=$$?; \
+	  $(RELBUILD)/bench/tsr_bench || rc=$$?; exit $$rc
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) build-fuzz build-rel

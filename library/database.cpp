@@ -3,6 +3,7 @@
 #include "library/database.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "config/front_end_state.h"
@@ -18,9 +19,10 @@
 namespace {
 
 constexpr uint32_t kRecord = 200;
-// Records moved per file transfer: files are read and written in blocks of
-// one page, never record by record.
+// Records moved per file transfer: files are written in blocks of one page
+// and read in blocks of eight, never record by record.
 constexpr uint32_t kBlockRecords = 200;
+constexpr uint32_t kLoadBlockRecords = 8 * kBlockRecords;
 // Room of the chooser; the last entry is the way back.
 constexpr uint16_t kMaxListedFiles = kListMaxEntries - 1;
 constexpr uint32_t kPathField = 100;
@@ -45,6 +47,7 @@ std::string UpperName(const std::string& name) {
 // for every record of every load, so it looks at a path sixteen characters
 // a step rather than one by one. A comparison gives 0xFF or 0 a lane.
 using Lanes = uint8_t __attribute__((vector_size(16)));
+using SignedLanes = int8_t __attribute__((vector_size(16)));
 
 Lanes LanesAt(const uint8_t* p) {
   Lanes v;
@@ -54,22 +57,80 @@ Lanes LanesAt(const uint8_t* p) {
 
 Lanes Each(uint8_t b) { return Lanes{} + b; }
 
-constexpr char kBlankField[kPathField + 1] =
-    "                                                                                                    ";
-static_assert(sizeof kBlankField == kPathField + 1);
+// The lanes of a comparison (0xFF or 0 each) as bits, lane i as bit i:
+// one instruction where the processor has it, else the high bit of each
+// byte gathered by a multiplication.
+#if defined(__SSE2__)
+using CharLanes = char __attribute__((vector_size(16)));
+uint32_t LaneBits(Lanes m) { return uint32_t(__builtin_ia32_pmovmskb128(CharLanes(m))); }
+#else
+uint32_t LaneBits(Lanes m) {
+  uint64_t halves[2];
+  std::memcpy(halves, &m, sizeof halves);
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kGather = 0x0002040810204081ull;
+  return uint32_t(((halves[0] & kHigh) * kGather) >> 56) | (uint32_t(((halves[1] & kHigh) * kGather) >> 56) << 8);
+}
+#endif
 
-// Lanes holding a character a DOS name may hold (code page 437 letters from
-// 80h up included), the folder mark or the dot.
-Lanes AllowedInPath(Lanes c) {
-  const Lanes letter = Lanes(((c | Each(0x20)) - Each('a')) < Each(26));
-  const Lanes digit = Lanes((c - Each('0')) < Each(10));
-  const Lanes high = Lanes(c >= Each(0x80));
-  const Lanes marks = Lanes(c == Each('\\')) | Lanes(c == Each('.'));
-  // ! # $ % & ' ( ) - @ ^ _ ` { } ~
-  const Lanes signs = Lanes(c == Each('!')) | Lanes((c - Each('#')) < Each(7)) | Lanes(c == Each('-')) |
-                      Lanes(c == Each('@')) | Lanes((c - Each('^')) < Each(3)) | Lanes(c == Each('{')) |
-                      Lanes((c - Each('}')) < Each(2));
-  return letter | digit | high | marks | signs;
+// Lanes from `low` up to, not including, low + n: c - low below n, moved
+// by 80h into a signed comparison (one add and one compare).
+Lanes InRange(Lanes c, uint8_t low, uint8_t n) {
+  return Lanes(SignedLanes(c + Each(uint8_t(0x80 - low))) < (SignedLanes{} + int8_t(n - 0x80)));
+}
+
+// Lanes holding a character no DOS name holds: the controls and the blank,
+// " * + , / : ; < = > ? [ ] | and DEL. Every other character is a DOS name
+// character (code page 437 letters from 80h up included), the folder mark
+// or the dot.
+Lanes NotInPath(Lanes c) {
+  return InRange(c, 0, 0x21) | Lanes(c == Each('"')) | InRange(c, '*', 3) | Lanes(c == Each('/')) |
+         InRange(c, ':', 6) | Lanes(c == Each('[')) | Lanes(c == Each(']')) | Lanes(c == Each('|')) |
+         Lanes(c == Each(0x7F));
+}
+
+// DbRecordPathPlain, written out where the load calls it for every record.
+[[gnu::always_inline]] inline bool PathPlain(const uint8_t* record) {
+  const uint8_t drive = uint8_t(record[0] & ~0x20);
+  if (drive < 'A' || drive > 'Z' || record[1] != ':' || record[2] != '\\' || record[3] == '\\') return false;
+  // The path runs from character 3 up to the first character no DOS name
+  // holds, or to the field's end; steps of 16 find it. A step beyond
+  // character 100 reads the record's own info field (its 200 bytes hold
+  // every read), whose characters the step leaves out.
+  uint32_t end = kPathField;
+  for (uint32_t at = 3;; at += sizeof(Lanes)) {
+    const Lanes c = LanesAt(record + at);
+    const Lanes next = LanesAt(record + at + 1);
+    const Lanes mark = Lanes(c == Each('\\')) | Lanes(c == Each('.'));
+    const uint32_t stop = LaneBits(NotInPath(c));
+    // Two folder marks or two dots in a row (an empty name, a climb to the
+    // folder above), both within the field. The character that ends the
+    // path is no mark, so a pair never reaches past the path.
+    uint32_t twice = LaneBits(Lanes(c == next) & mark);
+    const uint32_t pairsLeft = kPathField - 1 - at;
+    if (pairsLeft < sizeof(Lanes)) twice &= (1u << pairsLeft) - 1;
+    if (stop != 0) {
+      end = at + uint32_t(__builtin_ctz(stop));
+      if (end > kPathField) end = kPathField;
+      if ((twice & ((1u << (end - at)) - 1)) != 0) return false;
+      break;
+    }
+    if (twice != 0) return false;
+    if (at + sizeof(Lanes) >= kPathField) break;
+  }
+  if (end == 3) return false;   // the drive's root is no song
+  // Only blanks may follow the path (anything else, a blank inside
+  // included, would split it into more arguments): steps of 16 from its
+  // end, the last one the field's last 16 characters.
+  constexpr uint32_t kLastStep = kPathField - sizeof(Lanes);
+  Lanes blank = ~Lanes{};
+  uint32_t at = end;
+  for (; at < kLastStep; at += sizeof(Lanes)) blank &= Lanes(LanesAt(record + at) == Each(' '));
+  if (at < kPathField) {
+    const Lanes lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    blank &= Lanes(LanesAt(record + kLastStep) == Each(' ')) | Lanes(lane < Each(uint8_t(at - kLastStep)));
+  }
+  return LaneBits(blank) == 0xFFFF;
 }
 
 std::string Path(const std::string& name) { return Settings.DatabaseDir + name; }
@@ -106,34 +167,7 @@ int32_t SongsInFile(int32_t length) {
 
 }  // namespace
 
-bool DbRecordPathPlain(const uint8_t* record) {
-  const uint8_t drive = uint8_t(record[0] & ~0x20);
-  if (drive < 'A' || drive > 'Z' || record[1] != ':' || record[2] != '\\' || record[3] == '\\') return false;
-  // The path ends at its first blank; only blanks may follow (a blank
-  // inside would split it into more arguments).
-  const void* blank = std::memchr(record + 3, ' ', kPathField - 3);
-  const uint32_t end = blank == nullptr ? kPathField : uint32_t(static_cast<const uint8_t*>(blank) - record);
-  if (end == 3) return false;   // the drive's root is no song
-  if (std::memcmp(record + end, kBlankField, kPathField - end) != 0) return false;
-  const Lanes lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  const Lanes endLanes = Each(uint8_t(end));
-  Lanes bad = {};
-  // Steps of 16 over the path; a last step beyond 100 reads the record's
-  // own info field (its 200 bytes hold every read).
-  for (uint32_t at = 3; at < end; at += sizeof(Lanes)) {
-    const Lanes c = LanesAt(record + at);
-    const Lanes next = LanesAt(record + at + 1);
-    const Lanes pos = lane + uint8_t(at);
-    const Lanes mark = Lanes(c == Each('\\')) | Lanes(c == Each('.'));
-    // A character no DOS name holds, or two folder marks or two dots in a
-    // row (an empty name, a climb to the folder above).
-    bad |= Lanes(pos < endLanes) & ~AllowedInPath(c);
-    bad |= Lanes(pos + Each(1) < endLanes) & Lanes(c == next) & mark;
-  }
-  uint64_t halves[2];
-  std::memcpy(halves, &bad, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
-}
+bool DbRecordPathPlain(const uint8_t* record) { return PathPlain(record); }
 
 bool DbWriteFile(const std::string& name) {
   if (TotalSongs == 0) {
@@ -171,6 +205,40 @@ bool DbWriteFile(const std::string& name) {
   return true;
 }
 
+namespace {
+
+// Appends those of `count` records lying back to back whose path is a
+// plain DOS path, and counts the others in `skipped` (their bytes must
+// never reach a command line as a program or extra arguments). Each record
+// is looked at and copied into its slot in one go, while its bytes are at
+// hand. The result is how many records were looked at: fewer than `count`
+// when the store became full.
+uint32_t AppendPlainRecords(const uint8_t* records, uint32_t count, uint32_t& skipped) {
+  uint32_t taken = 0;
+  while (taken < count) {
+    uint32_t room = 0;
+    uint8_t* slots = SongStoreFreeSlots(room);
+    if (slots == nullptr) break;
+    uint32_t filled = 0;
+    for (; filled < room && taken < count; ++taken) {
+      const uint8_t* record = records + size_t(taken) * kRecord;
+      if (!PathPlain(record)) {
+        ++skipped;
+        continue;
+      }
+      uint8_t* slot = slots + filled * kSongSlotBytes;
+      slot[0] = uint8_t(kRecord);
+      std::memcpy(slot + 1, record, kRecord);
+      ++filled;
+    }
+    TotalSongs = uint16_t(TotalSongs + filled);
+    SongStoreFillSlots(filled);
+  }
+  return taken;
+}
+
+}  // namespace
+
 void DbLoadFile(const std::string& name) {
   FrontEndState.DatabaseName = name;
   DosHandle h = DosOpen(Path(name), kOpenRead);
@@ -191,45 +259,38 @@ void DbLoadFile(const std::string& name) {
   bool readError = DosSeek(h, int32_t(kRecord), kSeekSet) < 0;
   bool full = false;
   uint32_t skipped = 0;
-  // Records are read page by page straight into the store's page buffer.
+  // The file is read in blocks of several pages (few reads, and a block
+  // small enough to stay in the processor's cache); each record is copied
+  // from the block into its slot. The block's bytes are all read before
+  // they are looked at, so it is not cleared first.
+  const std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(kLoadBlockRecords) * kRecord]);
+  const int32_t every = dotEvery < 0 ? -dotEvery : dotEvery;
   int32_t left = songs;
   while (left > 0 && !readError) {
-    uint32_t room = 0;
-    uint8_t* area = SongStoreAppendArea(room);
-    if (area == nullptr) {
+    if (SongStoreFull()) {
       full = true;
       break;
     }
-    const uint32_t want = uint32_t(left) < room ? uint32_t(left) : room;
-    const int32_t got = ReadFully(h, reinterpret_cast<char*>(area), want * kRecord);
+    const uint32_t want = uint32_t(left) < kLoadBlockRecords ? uint32_t(left) : kLoadBlockRecords;
+    const int32_t got = ReadFully(h, reinterpret_cast<char*>(block.get()), want * kRecord);
     if (got < 0) {
       readError = true;
       break;
     }
     const uint32_t records = uint32_t(got) / kRecord;
-    // A record whose path is not a plain DOS path is left out, so that its
-    // bytes never reach a command line as a program or extra arguments.
-    uint32_t kept = 0;
-    for (uint32_t r = 0; r < records; ++r) {
-      uint8_t* record = area + r * kRecord;
-      if (!DbRecordPathPlain(record)) {
-        ++skipped;
-        continue;
-      }
-      if (kept != r) std::memmove(area + kept * kRecord, record, kRecord);
-      ++kept;
-    }
     const uint16_t before = TotalSongs;
-    TotalSongs = uint16_t(TotalSongs + kept);
-    SongStoreCommitArea(kept);
+    const uint32_t taken = AppendPlainRecords(block.get(), records, skipped);
     // A dot at every multiple of dotEvery among the songs just added.
-    const int32_t every = dotEvery < 0 ? -dotEvery : dotEvery;
     if (every != 0)
       for (int32_t song = (before / every + 1) * every; song <= TotalSongs; song += every) LcdWriteText(".");
+    left -= int32_t(taken);
+    if (taken < records) {
+      full = true;
+      break;
+    }
     // A file that became shorter than it was: the records not there are
     // skipped.
     if (records < want) break;
-    left -= int32_t(records);
   }
   DosClose(h);
   SongStoreFlushPage();

@@ -206,28 +206,19 @@ uint32_t AppendRoom() {
 
 }  // namespace
 
-uint8_t* SongStoreAppendArea(uint32_t& room) {
+uint8_t* SongStoreFreeSlots(uint32_t& room) {
   room = 0;
   if (SongStoreFull()) return nullptr;
   room = AppendRoom();
-  // The records go in behind `room` bytes of the free slots: each then
-  // moves down into its slot without touching the ones still to move.
-  return Slot(uint16_t(PageFill + 1)) + room;
+  return Slot(uint16_t(PageFill + 1));
 }
 
-void SongStoreCommitArea(uint32_t records) {
-  uint8_t* first = Slot(uint16_t(PageFill + 1));
-  const uint8_t* put = first + AppendRoom();
-  for (uint32_t r = 0; r < records; ++r) {
-    uint8_t* slot = first + r * kSongSlotBytes;
-    std::memmove(slot + 1, put + r * kSongRecordLength, kSongRecordLength);
-    slot[0] = uint8_t(kSongRecordLength);
-  }
-  // The next slot is free: whatever a short read left in it is not kept.
-  if (PageFill + int32_t(records) < int32_t(kSongsPerPage)) first[records * kSongSlotBytes] = 0;
-  if (records == 0) return;
+void SongStoreFillSlots(uint32_t filled) {
+  // The slot after the new songs is free: it reads as empty.
+  if (PageFill + int32_t(filled) < int32_t(kSongsPerPage)) Slot(uint16_t(PageFill + 1))[filled * kSongSlotBytes] = 0;
+  if (filled == 0) return;
   SongChanged(uint32_t(kSongsPerPage) * PagesStored + uint32_t(PageFill) + 1);
-  PageFill = PageFill + int32_t(records);
+  PageFill = PageFill + int32_t(filled);
   gHeldPage = uint16_t(PagesStored + 1);
   gDirty = true;
   if (PageFill == kSongsPerPage) {

@@ -55,15 +55,15 @@ void SongStoreSetRecord(uint16_t n, const std::string& record);
 // to extended memory. A full store (14,800 songs) refuses the song: the
 // result is false and TotalSongs is put back to the songs really held.
 bool SongStoreAppend(std::string_view record);
-// Appending records read straight into the page buffer (loading a
-// database): SongStoreAppendArea gives where up to `room` whole records of
-// 200 characters may be put back to back, inside the free slots of the page
-// under construction (nullptr and 0 when the store is full); SongStoreCommitArea then appends
-// the first `records` of them, exactly as that many SongStoreAppend calls
-// would. The caller counts TotalSongs, as for SongStoreAppend. The area's
-// bytes beyond the committed records are not kept.
-uint8_t* SongStoreAppendArea(uint32_t& room);
-void SongStoreCommitArea(uint32_t records);
+// Appending straight into the page buffer (loading a database):
+// SongStoreFreeSlots gives the free slots of the page under construction,
+// as far as the store takes songs (slot layout: a length byte, then 200
+// characters; `room` slots; nullptr and 0 when the store is full), and
+// SongStoreFillSlots then appends the first `filled` of them, each written
+// whole, exactly as that many SongStoreAppend calls would; a full page goes
+// to extended memory. The caller counts TotalSongs, as for SongStoreAppend.
+uint8_t* SongStoreFreeSlots(uint32_t& room);
+void SongStoreFillSlots(uint32_t filled);
 // The songs whose path with every blank removed is `line` (the line form of
 // a playlist file), in song order: the first `room` of them go into
 // songs[0..], and the result is how many. Served from an index of the

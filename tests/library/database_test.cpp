@@ -276,6 +276,70 @@ TEST(DbRecordPathTest, AgreesWithTheRuleForEveryLengthAndPlaceOfAFault) {
   }
 }
 
+TEST(DbRecordPathTest, AgreesWithTheRuleForEveryByteAtTheEdgesOfTheCheckSteps) {
+  // Every byte value in the first and last places of the field and on both
+  // sides of each 16-character step, in a path that ends early (the byte
+  // then lies in the padding) and in one that fills the field.
+  const size_t places[] = {3, 4, 18, 19, 20, 34, 35, 50, 51, 66, 67, 82, 83, 84, 98, 99};
+  for (const size_t length : {size_t(40), size_t(100)}) {
+    std::string path = "C:\\";
+    for (size_t i = 3; i < length; ++i) path += (i % 7 == 0) ? '\\' : char('A' + i % 26);
+    for (const size_t at : places) {
+      for (int b = 0; b < 256; ++b) {
+        std::string field = path;
+        field.resize(100, ' ');
+        field[at] = char(b);
+        const std::string record = field + std::string(100, '.');   // an info field of marks
+        ASSERT_EQ(DbRecordPathPlain(reinterpret_cast<const uint8_t*>(record.data())), PlainPathByRule(field))
+            << length << " " << at << " " << b;
+      }
+    }
+  }
+}
+
+TEST(DbRecordPathTest, APathFillingTheFieldMayEndInAMarkThatTheInfoRepeats) {
+  // The pair of the field's last character and the info's first is no
+  // pair of the path.
+  const std::string field = "C:\\" + std::string(96, 'A') + ".";
+  ASSERT_EQ(field.size(), 100u);
+  const std::string record = field + "." + std::string(99, ' ');
+  EXPECT_TRUE(DbRecordPathPlain(reinterpret_cast<const uint8_t*>(record.data())));
+  const std::string doubled = "C:\\" + std::string(95, 'A') + ".." + std::string(100, ' ');
+  EXPECT_FALSE(DbRecordPathPlain(reinterpret_cast<const uint8_t*>(doubled.data())));
+}
+
+TEST_F(DatabaseTest, ALargeFileWithRefusedRecordsKeepsEveryOtherSongInOrder) {
+  // 150 songs first, so that the file's pages do not start on a page of the
+  // store; 3,500 records, more than the load reads at once, with a refused
+  // record every 97 (some at the edges of pages and of reads).
+  Start(0);
+  AddSongs("OLD", 150);
+  std::string bytes(200, ' ');
+  std::vector<std::string> kept;
+  int skipped = 0;
+  for (int n = 1; n <= 3500; ++n) {
+    const bool refused = n % 97 == 0 || n == 50 || n == 1600 || n == 1601 || n == 3200 || n == 3500;
+    const std::string path = refused ? "C:\\A B" + std::to_string(n) + ".MP3" : PathOf("BIG", n);
+    bytes += SongRecordMake(path, InfoOf("BIG", n));
+    if (refused) {
+      ++skipped;
+    } else {
+      kept.push_back(Padded(path, 100));
+    }
+  }
+  WriteDb("BIG.m3d", bytes);
+  pc.Keys(BoxShowing(0));
+  DbLoadFile("BIG.m3d");
+  EXPECT_EQ(pc.DisplayLine(1), Padded(std::to_string(skipped) + " records skipped:", 20));
+  ASSERT_EQ(TotalSongs, 150 + kept.size());
+  EXPECT_EQ(SongStoreGetPath(150), Padded(PathOf("OLD", 150), 100));
+  for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(SongStoreGetPath(uint16_t(151 + i)), kept[i]) << i;
+  // Appending after the load goes on behind the last song.
+  AddSongs("NEW", 1);
+  EXPECT_EQ(SongStoreGetPath(TotalSongs), Padded(PathOf("NEW", 1), 100));
+  EXPECT_EQ(SongStoreGetPath(uint16_t(TotalSongs - 1)), kept.back());
+}
+
 TEST_F(DatabaseTest, AnOverflowingFileSaysHowManySongsWereLeftOutAndItsSaveAsksFirst) {
   Start(0);
   WriteDb("HUGE.m3d", DbBytes("H", kSongStoreCapacity + 1));
