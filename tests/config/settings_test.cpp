@@ -183,7 +183,9 @@ TEST_P(SettingsKeyTest, DefaultThenTheFilesValue) {
   // A text keeps the first `cut` characters of its value. (A line of the
   // file holds 255 characters, so the 255-wide fields cannot overflow here:
   // tests/config/short_string_test.cpp cuts them.)
-  if (c.cut > 0) EXPECT_EQ(c.read, c.value.substr(0, c.cut));
+  if (c.cut > 0) {
+    EXPECT_EQ(c.read, c.value.substr(0, c.cut));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SettingsKeyTest, testing::ValuesIn(kKeys),
