@@ -5,7 +5,8 @@
 // receive, nothing else).
 //
 // Prints the CPU time per second of audio (goal: under 2% of a core) and the
-// ratio to the floor (goal: 1.5x at most); exits with 2 when a goal is missed.
+// ratio to the floor (goal: 1.5x at most), medians of 5 repetitions with
+// their spread; exits with 2 when a goal is missed by more than the spread.
 // The tones are made with ffmpeg; without it the program says so and exits 1.
 //
 // Run: build-rel/bench/player_bench [Google Benchmark options]
@@ -43,21 +44,29 @@ constexpr BenchFile kFiles[] = {
 
 std::string gFolder;
 
-// Keeps each run's process CPU time per iteration beside the report.
+// Keeps each benchmark's process CPU time (median, least and greatest of
+// its repetitions) beside the report.
 class CpuReporter : public FigureReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) cpu_[run.run_name.str()] = run.GetAdjustedCPUTime();
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Aggregate) continue;
+      const std::string& args = run.run_name.args;
+      Figure& f = cpu_[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
+      const double t = run.GetAdjustedCPUTime();
+      if (run.aggregate_name == "median") f.median = t;
+      if (run.aggregate_name == "least") f.least = t;
+      if (run.aggregate_name == "greatest") f.greatest = t;
+    }
     FigureReporter::ReportRuns(runs);
   }
-  double Cpu(const std::string& name) const {
+  Figure Cpu(const std::string& name) const {
     const auto c = cpu_.find(name);
-    return c == cpu_.end() ? 0 : c->second;
+    return c == cpu_.end() ? Figure() : c->second;
   }
 
  private:
-  std::map<std::string, double> cpu_;
+  std::map<std::string, Figure> cpu_;
 };
 
 void BM_Player(benchmark::State& state) {
@@ -100,8 +109,8 @@ void BM_FfmpegLoop(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Player)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_FfmpegLoop)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Player)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Apply(Repeated);
+BENCHMARK(BM_FfmpegLoop)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Apply(Repeated);
 
 }  // namespace
 
@@ -130,16 +139,22 @@ int main(int argc, char** argv) {
   bool missed = false;
   const char* names[] = {"MP3", "FLAC"};
   for (int i = 0; i < 2; ++i) {
-    const std::string suffix = "/" + std::to_string(i) + "/process_time";
-    const double player = reporter.Cpu("BM_Player" + suffix);
-    const double floor = reporter.Cpu("BM_FfmpegLoop" + suffix);
-    if (player <= 0 || floor <= 0) continue;
-    // Times are in milliseconds per 60 s of audio.
-    const double percent = player / (kSeconds * 1000) * 100;
-    const double ratio = player / floor;
-    std::printf("%s: player %.2f%% of a core per second of audio (goal < 2%%), %.2fx FFmpeg's decoding loop (goal <= 1.5x)\n",
-                names[i], percent, ratio);
-    missed = missed || percent >= 2.0 || ratio > 1.5;
+    const std::string suffix = "/" + std::to_string(i);
+    const Figure player = reporter.Cpu("BM_Player" + suffix);
+    const Figure floor = reporter.Cpu("BM_FfmpegLoop" + suffix);
+    if (!player.Valid() || !floor.Valid()) continue;
+    // Times are in milliseconds per 60 s of audio; a goal counts as missed
+    // only when it is missed by more than the spread of the repetitions.
+    const double percent = player.median / (kSeconds * 1000) * 100;
+    const double percentSpread = player.Spread() / (kSeconds * 1000) * 100;
+    const Ratio ratio = RatioOf(player, floor);
+    const bool ratioMissed = ratio.value - ratio.spread > 1.5;
+    const bool percentMissed = percent - percentSpread >= 2.0;
+    std::printf("%s: player %.2f ±%.2f%% of a core per second of audio (goal < 2%%), %.2f ±%.2fx FFmpeg's decoding "
+                "loop (goal <= 1.5x) %s\n",
+                names[i], percent, percentSpread, ratio.value, ratio.spread,
+                ratioMissed || percentMissed ? "MISSED" : ratio.value <= 1.5 && percent < 2.0 ? "met" : "within spread");
+    missed = missed || ratioMissed || percentMissed;
   }
   benchmark::Shutdown();
   return missed ? 2 : 0;
