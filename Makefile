@@ -69,11 +69,12 @@ RELBUILD ?= build-rel
 bench: deps
 	@sh tools/install-deps.sh bench
 	cmake -S . -B $(RELBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench player_bench tsr_bench
+	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench player_bench tsr_bench display_bench
 	@rc=0; $(RELBUILD)/bench/search_bench || rc=$$?; \
 	  $(RELBUILD)/bench/library_bench || rc=$$?; \
 	  $(RELBUILD)/bench/player_bench || rc=$$?; \
-	  $(RELBUILD)/bench/tsr_bench || rc=$$?; exit $$rc
+	  $(RELBUILD)/bench/tsr_bench || rc=$$?; \
+	  $(RELBUILD)/bench/display_bench || rc=$$?; exit $$rc
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) build-fuzz build-rel
