@@ -23,6 +23,9 @@ constexpr uint32_t kRecord = 200;
 // and read in blocks of eight, never record by record.
 constexpr uint32_t kBlockRecords = 200;
 constexpr uint32_t kLoadBlockRecords = 8 * kBlockRecords;
+// The load's read block, kept for the program's life: a block allocated for
+// each load would come fresh from the host (page faults every time).
+alignas(64) uint8_t gLoadBlock[kLoadBlockRecords * kRecord];
 // Room of the chooser; the last entry is the way back.
 constexpr uint16_t kMaxListedFiles = kListMaxEntries - 1;
 constexpr uint32_t kPathField = 100;
@@ -263,7 +266,7 @@ void DbLoadFile(const std::string& name) {
   // small enough to stay in the processor's cache); each record is copied
   // from the block into its slot. The block's bytes are all read before
   // they are looked at, so it is not cleared first.
-  const std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(kLoadBlockRecords) * kRecord]);
+  uint8_t* const block = gLoadBlock;
   const int32_t every = dotEvery < 0 ? -dotEvery : dotEvery;
   int32_t left = songs;
   while (left > 0 && !readError) {
@@ -272,14 +275,14 @@ void DbLoadFile(const std::string& name) {
       break;
     }
     const uint32_t want = uint32_t(left) < kLoadBlockRecords ? uint32_t(left) : kLoadBlockRecords;
-    const int32_t got = ReadFully(h, reinterpret_cast<char*>(block.get()), want * kRecord);
+    const int32_t got = ReadFully(h, reinterpret_cast<char*>(block), want * kRecord);
     if (got < 0) {
       readError = true;
       break;
     }
     const uint32_t records = uint32_t(got) / kRecord;
     const uint16_t before = TotalSongs;
-    const uint32_t taken = AppendPlainRecords(block.get(), records, skipped);
+    const uint32_t taken = AppendPlainRecords(block, records, skipped);
     // A dot at every multiple of dotEvery among the songs just added.
     if (every != 0)
       for (int32_t song = (before / every + 1) * every; song <= TotalSongs; song += every) LcdWriteText(".");
