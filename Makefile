@@ -63,18 +63,21 @@ fuzz: deps
 # The benchmarks (Google Benchmark) in an optimised build: the phone-pad
 # search, then the library operations, each beside its floor, with TagLib and
 # mutagen on the same files and velk's memory through every sort, the player,
-# and velktsr's refresh step and its resident copy's CPU time over 60 s. All
-# run; the target fails when any missed a goal by more than its spread.
+# and velktsr's refresh step and its resident copy's CPU time over 60 s, and
+# a display redraw on each kind. All run, each pinned to the last processor
+# (less noise from moves between processors); the target fails when any
+# missed a goal by more than its spread.
 RELBUILD ?= build-rel
+PIN ?= $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $$(($$(nproc) - 1)))
 bench: deps
 	@sh tools/install-deps.sh bench
 	cmake -S . -B $(RELBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench player_bench tsr_bench display_bench
-	@rc=0; $(RELBUILD)/bench/search_bench || rc=$$?; \
-	  $(RELBUILD)/bench/library_bench || rc=$$?; \
-	  $(RELBUILD)/bench/player_bench || rc=$$?; \
-	  $(RELBUILD)/bench/tsr_bench || rc=$$?; \
-	  $(RELBUILD)/bench/display_bench || rc=$$?; exit $$rc
+	@rc=0; $(PIN) $(RELBUILD)/bench/search_bench || rc=$$?; \
+	  $(PIN) $(RELBUILD)/bench/library_bench || rc=$$?; \
+	  $(PIN) $(RELBUILD)/bench/player_bench || rc=$$?; \
+	  $(PIN) $(RELBUILD)/bench/tsr_bench || rc=$$?; \
+	  $(PIN) $(RELBUILD)/bench/display_bench || rc=$$?; exit $$rc
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) build-fuzz build-rel
