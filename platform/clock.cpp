@@ -172,6 +172,14 @@ uint64_t NextBoundary(uint64_t us) {
   return dayStart + (next * kDayUs + kTicksPerDay - 1) / kTicksPerDay;
 }
 
+// The start of the tick `us` lies in (the boundary NextBoundary gives for
+// the tick before it).
+uint64_t TickStart(uint64_t us) {
+  const uint64_t dayStart = us - us % kDayUs;
+  const uint64_t tick = uint64_t(TicksOfUs(us));
+  return dayStart + (tick * kDayUs + kTicksPerDay - 1) / kTicksPerDay;
+}
+
 constexpr InterruptSource kTimerSource = {"timer", TimerPending, TimerDeliver, TimerDeadline, nullptr, false};
 
 }  // namespace
@@ -214,7 +222,13 @@ uint64_t ClockNowUs() {
   if (gVirtual) {
     if (gArea == nullptr) return gVirtualUs;
     const uint64_t shared = SharedNow();
-    return gFollowing && gFollowFloorUs > shared ? gFollowFloorUs : shared;
+    if (!gFollowing) return shared;
+    // A follower sees the time tick by tick: the start of the tick the
+    // machine is in, whenever the host happens to wake it (output of the
+    // program it waits for, a device), so that what it does depends on the
+    // machine's time alone.
+    const uint64_t tick = TickStart(shared);
+    return gFollowFloorUs > tick ? gFollowFloorUs : tick;
   }
   return gHostStartDayUs + (HostMonotonicUs() - gHostStartMono);
 }
