@@ -126,9 +126,7 @@ bool DumpGlass(std::string& bytes, std::string& utf8) {
   const Hd44780Config c = Hd44780Wiring();
   for (uint8_t line = 1; line <= c.lines; ++line) {
     const std::string text = Hd44780LineText(line);
-    bytes += text + "\n";
-    for (char ch : text) utf8 += Hd44780RomToUtf8(uint8_t(ch));
-    utf8 += "\n";
+    Hd44780RomDumpLine(text, bytes, utf8);
   }
   return true;
 }

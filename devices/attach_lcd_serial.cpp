@@ -115,9 +115,7 @@ bool DumpGlass(std::string& bytes, std::string& utf8) {
   if (!LcdSerialPresent()) return false;
   for (uint8_t line = 1; line <= LcdSerialModule().lines; ++line) {
     const std::string text = LcdSerialLineText(line);
-    bytes += text + "\n";
-    for (char ch : text) utf8 += Hd44780RomToUtf8(uint8_t(ch));
-    utf8 += "\n";
+    Hd44780RomDumpLine(text, bytes, utf8);
   }
   return true;
 }

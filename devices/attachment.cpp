@@ -2,6 +2,8 @@
 // the attaching at machine start, the ticks and the glass dumps.
 #include "devices/attachment.h"
 
+#include <cstdio>
+
 #include "devices/attach_lirc.h"
 #include "devices/attach_tty.h"
 #include "devices/device_area.h"
@@ -11,6 +13,7 @@
 #include "devices/uart.h"
 #include "devices/x10.h"
 #include "platform/host.h"
+#include "platform/ini_scan.h"
 #include "platform/machine_settings.h"
 
 namespace {
@@ -200,4 +203,25 @@ bool AttachmentFillGlass(GlassRecord& glass, uint64_t nowMs) {
   for (const Attachment* a : kTable)
     if (a->fillGlass && a->fillGlass(glass, nowMs)) return true;
   return false;
+}
+
+void AttachmentGlassSize(const IniScanFile* file, uint8_t& lines, uint8_t& length) {
+  lines = 4;
+  length = 20;
+  if (file != nullptr) {
+    const int l = IniScanInt(*file, "LCD Settings", "lcdlines");
+    const int n = IniScanInt(*file, "LCD Settings", "lcdlength");
+    if (l >= 1 && l <= 4 && n >= 1 && n <= 40) {
+      lines = uint8_t(l);
+      length = uint8_t(n);
+    }
+  }
+  unsigned l = 0, n = 0;
+  char x = 0, extra = 0;
+  const std::string& g = MachineSettings().lcdGeometry;
+  if (std::sscanf(g.c_str(), "%u%c%u%c", &l, &x, &n, &extra) == 3 && (x == 'x' || x == 'X') && l >= 1 && l <= 4 &&
+      n >= 1 && n <= 40) {
+    lines = uint8_t(l);
+    length = uint8_t(n);
+  }
 }

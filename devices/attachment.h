@@ -103,6 +103,12 @@ void AttachmentDumpGlass(std::string& bytes, std::string& utf8);
 // The glass of the attached display for the live view; false when none.
 bool AttachmentFillGlass(GlassRecord& glass, uint64_t nowMs);
 
+// For a display module's record: its size from velklcd.cfg's [LCD Settings]
+// (`file`, null when there is none), VELK_LCD over it; 1 to 4 lines of 1 to
+// 40 characters, else 4x20.
+struct IniScanFile;
+void AttachmentGlassSize(const IniScanFile* file, uint8_t& lines, uint8_t& length);
+
 // The records of today's devices (devices/attach_*.cpp).
 extern const Attachment kAttachNone;
 extern const Attachment kAttachHd44780;

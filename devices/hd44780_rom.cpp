@@ -51,3 +51,9 @@ std::string Utf8OfCodePoint(char32_t cp) {
 }
 
 std::string Hd44780RomToUtf8(uint8_t code) { return Utf8OfCodePoint(Hd44780RomToUnicode(code)); }
+
+void Hd44780RomDumpLine(const std::string& text, std::string& bytes, std::string& utf8) {
+  bytes += text + "\n";
+  for (char ch : text) utf8 += Hd44780RomToUtf8(uint8_t(ch));
+  utf8 += "\n";
+}

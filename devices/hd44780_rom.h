@@ -16,5 +16,8 @@
 char32_t Hd44780RomToUnicode(uint8_t code);
 // The same character as UTF-8.
 std::string Hd44780RomToUtf8(uint8_t code);
+// One line of a glass for the dumps: its bytes to `bytes`, the same through
+// the ROM to `utf8`, each with a line end.
+void Hd44780RomDumpLine(const std::string& text, std::string& bytes, std::string& utf8);
 // A code point as UTF-8.
 std::string Utf8OfCodePoint(char32_t cp);

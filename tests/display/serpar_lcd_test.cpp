@@ -216,8 +216,11 @@ TEST_F(SerparTest, AByteIsClockedOutBitSevenFirst) {
   ASSERT_EQ(rec.writes.size(), 2u + 3u * 8u);
   EXPECT_EQ(rec.writes.front().value, 0);
   EXPECT_EQ(rec.writes.back().value, 1);
-  for (const PortRecorder::Write& w : rec.writes)
-    if (w.port == 0x37A) EXPECT_EQ(w.value & ~3, 0);
+  for (const PortRecorder::Write& w : rec.writes) {
+    if (w.port == 0x37A) {
+      EXPECT_EQ(w.value & ~3, 0);
+    }
+  }
 }
 
 // "InitString" empty or not starting with "#" sends no bytes of its own.

@@ -134,7 +134,7 @@ TEST_F(VfdTest, APositionOffTheGlassIsIgnored) {
 
 // Without LPTPort the driver writes to no port.
 TEST_F(VfdTest, NoPortNoWrites) {
-  const LcdPanelConfig p = Start(2, 20, 16, 14, 1, false);
+  Start(2, 20, 16, 14, 1, false);
   PortRecorder rec;
   rec.Attach(0x378, 3);
   LcdInit();
