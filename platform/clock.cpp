@@ -43,6 +43,8 @@ bool gFollowExitHooked = false;
 // may not wait for the foreground (which waits for it): its waits and loops
 // there run ahead of the machine's time, and its clock never goes back.
 uint64_t gFollowFloorUs = 0;
+// The foreground rang this follower's bell: its turn to take the tick.
+bool gTurn = false;
 // The last tick boundary the foreground published (µs).
 uint64_t gPublishedUs = 0;
 // A follower that has not taken a tick in this long is looked at: one whose
@@ -139,7 +141,13 @@ void FollowStopAtExit() { ClockFollowStop(); }
 // The ticks of the BIOS timer since midnight for a time of day in µs.
 uint32_t TicksOfUs(uint64_t us) { return uint32_t((us % kDayUs) * kTicksPerDay / kDayUs); }
 
-bool TimerPending(bool) { return !gTickKnown || TicksOfUs(ClockNowUs()) != gLastTick; }
+bool TimerPending(bool) {
+  // A follower runs its ticks only in its turn, when the foreground rang it:
+  // woken by the host at another moment, it would run a tick while an
+  // earlier follower is still in the middle of its own.
+  if (gFollowing && !gTurn) return false;
+  return !gTickKnown || TicksOfUs(ClockNowUs()) != gLastTick;
+}
 
 void TimerDeliver() {
   // One run of vector 1Ch for every tick since the last point (a burst
@@ -292,12 +300,13 @@ int ClockFollowBell() { return gFollowing ? gBellFd : -1; }
 
 uint32_t ClockFollowBegin() {
   if (!gFollowing) return 0;
-  HostBellDrain(gBellFd);
+  gTurn = HostBellDrain(gBellFd);
   return At(gArea->tick).load(std::memory_order_acquire);
 }
 
 void ClockFollowTaken(uint32_t serial) {
   if (!gFollowing) return;
+  gTurn = false;
   At(gArea->slot[gSlot].tickTaken).store(serial, std::memory_order_release);
   At(gArea->taken).fetch_add(1);
   HostFutexWake(&gArea->taken);

@@ -15,8 +15,8 @@ void HostBellClose(int fd, const std::string& path);
 // Rings the bell at `path` (one byte; a bell rung already stays rung);
 // false when nobody listens there any more.
 bool HostBellRing(const std::string& path);
-// Takes what rang the bell.
-void HostBellDrain(int fd);
+// Takes what rang the bell; true when it had been rung.
+bool HostBellDrain(int fd);
 
 // Sleeps while the shared word `*word` holds `expected`, at most
 // `timeoutUs`; false when the time ran out.

@@ -54,13 +54,17 @@ bool HostBellRing(const std::string& path) {
   return ok;
 }
 
-void HostBellDrain(int fd) {
+bool HostBellDrain(int fd) {
   char buf[256];
+  bool rung = false;
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) continue;
+    if (n > 0) {
+      rung = true;
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    return;
+    return rung;
   }
 }
 
