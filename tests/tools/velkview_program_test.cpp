@@ -91,6 +91,14 @@ struct PtyRun {
     for (int i = 0; i < 300 && !ended; ++i) {
       if (waitpid(pid, &status, WNOHANG) == pid) {
         ended = true;
+        // What it wrote before it ended may still wait in the terminal.
+        for (;;) {
+          pollfd p{master, POLLIN, 0};
+          char buf[4096];
+          const ssize_t n = poll(&p, 1, 0) > 0 ? read(master, buf, sizeof buf) : 0;
+          if (n <= 0) break;
+          shown.append(buf, size_t(n));
+        }
         break;
       }
       pollfd p{master, POLLIN, 0};
