@@ -29,7 +29,8 @@ const char* const kNames[] = {"VELK_CLOCK",    "VELK_TIME",  "VELK_LOOP_NS", "VE
 // A value the attachment table took: a known kind, its own value after a colon.
 bool LptValid(const std::string& a) {
   const std::string kind = a.substr(0, a.find(':'));
-  return kind.empty() || kind == "none" || kind == "hd44780" || kind == "ppdev";
+  return kind.empty() || kind == "none" || kind == "hd44780" || kind == "ppdev" || kind == "serpar" || kind == "vfd" ||
+         kind == "gameboy";
 }
 
 }  // namespace
