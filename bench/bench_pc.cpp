@@ -8,12 +8,12 @@
 #include <fstream>
 #include <random>
 
-#include "devices/machine_setup.h"
+#include "devices/setup/machine_setup.h"
 #include "display/lcd.h"
 #include "library/search.h"
 #include "library/song_store.h"
 #include "library/xms.h"
-#include "platform/machine_settings.h"
+#include "platform/machine/machine_settings.h"
 
 namespace fs = std::filesystem;
 

@@ -42,10 +42,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/attachment.h"
-#include "devices/machine_setup.h"
-#include "devices/parallel_port.h"
-#include "devices/uart.h"
+#include "devices/board/attachment.h"
+#include "devices/setup/machine_setup.h"
+#include "devices/board/parallel_port.h"
+#include "devices/board/uart.h"
 #include "display/gameboy_lcd.h"
 #include "display/lcd.h"
 #include "display/parallel_lcd.h"
@@ -53,9 +53,9 @@
 #include "display/serpar_lcd.h"
 #include "display/uart_layer.h"
 #include "display/vfd.h"
-#include "platform/clock.h"
-#include "platform/machine_settings.h"
-#include "platform/ports.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/machine/ports.h"
 
 namespace fs = std::filesystem;
 

@@ -51,7 +51,7 @@
 #include "library/song_store.h"
 #include "library/sort.h"
 #include "library/xms.h"
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 #include "tests/support/audio_files.h"
 
 extern char** environ;

@@ -24,7 +24,7 @@ extern "C" {
 #include <vector>
 
 #include "bench/bench_pc.h"
-#include "platform/machine_settings.h"
+#include "platform/machine/machine_settings.h"
 #include "player/vp_player.h"
 
 namespace {

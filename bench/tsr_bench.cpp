@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "bench/bench_pc.h"
-#include "devices/hd44780.h"
-#include "platform/machine.h"
-#include "platform/program_end.h"
+#include "devices/displays/hd44780.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
 #include "tests/support/player_screen.h"
 #include "tsr/tsr.h"
 

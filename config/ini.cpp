@@ -1,9 +1,9 @@
 // Configuration file reader: sections, keys and values by rescanning.
 #include "config/ini.h"
 
-#include "platform/ini_scan.h"
+#include "platform/dos/ini_scan.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

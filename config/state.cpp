@@ -7,8 +7,8 @@
 #include "config/genre_lists.h"
 #include "config/settings.h"
 #include "config/short_string.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/bios/console.h"
+#include "platform/dos/dos.h"
 
 const char* StateVersionText = kVersionText;
 

@@ -3,8 +3,8 @@
 #include "display/gameboy_lcd.h"
 
 #include "display/lcd.h"
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/ports.h"
 
 uint16_t GbColumn = 1;
 uint16_t GbLine = 1;

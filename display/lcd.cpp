@@ -9,9 +9,9 @@
 #include "display/serpar_lcd.h"
 #include "display/vfd.h"
 #include "display/serial_lcd.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
+#include "platform/machine/machine.h"
 
 uint8_t LcdLines = 0;
 uint8_t LcdLength = 0;

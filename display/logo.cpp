@@ -4,7 +4,7 @@
 #include <string>
 
 #include "display/lcd.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 const uint8_t kLogoChars[8][8] = {
     {0, 16, 24, 28, 28, 30, 30, 31},  // lower-left triangle

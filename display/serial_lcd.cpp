@@ -4,8 +4,8 @@
 #include "display/serial_lcd.h"
 
 #include "config/ini.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
 
 VELK_UART_LAYER(LcdUart, nullptr);
 

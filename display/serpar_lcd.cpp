@@ -9,9 +9,9 @@
 #include "config/ini.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/ports.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
+#include "platform/machine/ports.h"
 
 uint16_t SpDataPort = 0;
 uint16_t SpControlPort = 0;

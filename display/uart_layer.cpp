@@ -4,9 +4,9 @@
 
 #include <new>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/ports.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
+#include "platform/machine/ports.h"
 
 const UartPortInfo kUartPorts[4] = {
     {0x3F8, 4, 0x10, false},

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/interrupts.h"
+#include "platform/machine/interrupts.h"
 
 struct UartPortState {
   bool inUse = false;

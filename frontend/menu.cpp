@@ -13,7 +13,7 @@
 #include "frontend/browser.h"
 #include "frontend/playlist.h"
 #include "frontend/shell.h"
-#include "frontend/ui/widgets.h"
+#include "ui/widgets.h"
 #include "library/cd.h"
 #include "library/database.h"
 #include "library/genres.h"
@@ -21,9 +21,9 @@
 #include "library/search.h"
 #include "library/sort.h"
 #include "library/tag_list.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
+#include "platform/machine/machine.h"
 #include "remote/button_map.h"
 
 MenuEntry MenuEntries[kMenuMaxEntries];

@@ -6,12 +6,12 @@
 #include "config/settings.h"
 #include "display/lcd.h"
 #include "display/logo.h"
-#include "frontend/ui/keys.h"
-#include "frontend/ui/widgets.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/exec.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/exec.h"
 #include "remote/button_map.h"
 
 namespace {

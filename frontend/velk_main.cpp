@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/machine_setup.h"
+#include "devices/setup/machine_setup.h"
 #include "frontend/startup.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 int main(int argc, char** argv) {
   MachineStart();

@@ -11,13 +11,13 @@
 #include <system_error>
 
 #include "config/settings.h"
-#include "devices/machine_setup.h"
+#include "devices/setup/machine_setup.h"
 #include "library/song_store.h"
 #include "library/xms.h"
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
+#include "platform/dos/dos.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
 
 struct FuzzProgramExit {
   int code;

@@ -15,8 +15,8 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/ui/keys.h"
-#include "frontend/ui/widgets.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
 #include "fuzz/fuzz_machine.h"
 
 namespace {

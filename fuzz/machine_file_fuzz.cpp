@@ -20,8 +20,8 @@
 
 #include "display/lcd.h"
 #include "fuzz/fuzz_machine.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/bios/console.h"
+#include "platform/bios/keyboard.h"
 
 namespace {
 

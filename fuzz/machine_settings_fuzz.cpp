@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "devices/attachment.h"
-#include "devices/hd44780.h"
+#include "devices/board/attachment.h"
+#include "devices/displays/hd44780.h"
 #include "fuzz/fuzz_machine.h"
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 
 namespace {
 

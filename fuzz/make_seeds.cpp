@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/device_area.h"
-#include "platform/machine.h"
+#include "devices/board/device_area.h"
+#include "platform/machine/machine.h"
 #include "tests/support/audio_files.h"
 
 namespace fs = std::filesystem;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "library/tag_read.h"
-#include "platform/dos.h"
-#include "platform/machine_settings.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine_settings.h"
 
 #ifndef FUZZ_EXT
 #define FUZZ_EXT ".OGG"

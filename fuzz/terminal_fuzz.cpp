@@ -5,9 +5,9 @@
 // decoder waiting only on an unfinished escape sequence; a final flush
 // leaves nothing; no more keystrokes come out than bytes went in, and a
 // byte other than ESC gives exactly the keystroke KeystrokeOfByte names.
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/host/host.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 
 #include <cstdint>
 #include <cstdio>

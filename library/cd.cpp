@@ -8,10 +8,10 @@
 
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/ui/widgets.h"
+#include "ui/widgets.h"
 #include "library/song_list.h"
-#include "platform/cdrom.h"
-#include "platform/clock.h"
+#include "platform/dos/cdrom.h"
+#include "platform/machine/clock.h"
 
 uint8_t CdDriveCount = 0;
 char CdFirstLetter = 0;

@@ -10,11 +10,11 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "frontend/ui/widgets.h"
+#include "ui/widgets.h"
 #include "library/song_store.h"
 #include "library/xms.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/machine/clock.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "config/ini.h"
 #include "config/short_string.h"
 #include "library/song_info.h"
-#include "platform/console.h"
+#include "platform/bios/console.h"
 
 namespace {
 

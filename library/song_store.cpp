@@ -4,10 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "frontend/ui/widgets.h"
+#include "ui/widgets.h"
 #include "library/xms.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
 
 uint16_t TotalSongs = 0;
 int32_t PageFill = 0;

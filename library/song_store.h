@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 constexpr uint16_t kSongRecordLength = 200;
 constexpr uint16_t kSongsPerPage = 200;

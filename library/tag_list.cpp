@@ -9,9 +9,9 @@
 #include "config/settings.h"
 #include "config/state.h"
 #include "display/lcd.h"
-#include "frontend/ui/keys.h"
-#include "frontend/ui/widgets.h"
-#include "platform/clock.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
+#include "platform/machine/clock.h"
 
 namespace {
 

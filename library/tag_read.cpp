@@ -8,7 +8,7 @@
 
 #include "config/short_string.h"
 #include "library/cp437.h"
-#include "platform/machine_settings.h"
+#include "platform/machine/machine_settings.h"
 
 const char* const GenreNames[kGenreCount] = {
     "BLUES", "CLASSIC ROCK", "COUNTRY", "DANCE", "DISCO", "FUNK", "GRUNGE", "HIP-HOP",

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 // What a reader gives for a file without a usable tag.
 constexpr char kNoTag[] = "NoTag";

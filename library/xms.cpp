@@ -6,9 +6,9 @@
 
 #include "display/lcd.h"
 #include "library/song_store.h"
-#include "platform/console.h"
-#include "platform/machine_settings.h"
-#include "platform/xms.h"
+#include "platform/bios/console.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/dos/xms.h"
 
 FarPtr XmsEntry;
 uint8_t XmsLastError = 0;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 // Entry point of the driver; null until XmsDetect finds it.
 extern FarPtr XmsEntry;

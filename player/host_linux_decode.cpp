@@ -13,7 +13,7 @@ extern "C" {
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "player/vp_decode.h"
 
 namespace {

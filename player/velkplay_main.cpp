@@ -1,7 +1,7 @@
 // velkplay: our own player. Started by velk through the command interpreter
 // like any player: options, then a playlist, a song or a drive pattern.
-#include "devices/machine_setup.h"
-#include "platform/machine.h"
+#include "devices/setup/machine_setup.h"
+#include "platform/machine/machine.h"
 #include "player/vp_player.h"
 
 namespace {

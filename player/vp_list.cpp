@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "player/vp_player.h"
 
 VpListRecord VpList;

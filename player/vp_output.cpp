@@ -2,7 +2,7 @@
 // sound device and the wav file are the host back ends'.
 #include "player/vp_output.h"
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 VpOutputState VpOutput;
 

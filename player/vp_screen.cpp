@@ -4,7 +4,7 @@
 // the ones player/velktsr.cfg gives the resident display program.
 #include <cstdio>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "player/vp_output.h"
 #include "player/vp_player.h"
 

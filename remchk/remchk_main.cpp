@@ -6,10 +6,10 @@
 #include "config/ini.h"
 #include "config/settings.h"
 #include "config/state.h"
-#include "devices/machine_setup.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "devices/setup/machine_setup.h"
+#include "platform/bios/console.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 #include "remote/receiver.h"
 
 namespace {

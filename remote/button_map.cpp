@@ -4,11 +4,11 @@
 
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/ui/widgets.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "ui/widgets.h"
+#include "platform/machine/clock.h"
+#include "platform/dos/dos.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 #include "remote/receiver.h"
 
 namespace {

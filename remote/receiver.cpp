@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

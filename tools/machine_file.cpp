@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
 
 bool ToolMachineFile(const std::string& named, std::string& path, std::string& error) {
   path = named;

@@ -1,8 +1,8 @@
 // Clock tokens: time of day, date and weekday read register by register from
 // the CMOS real-time clock (ports 70h/71h) and formatted here, since the
 // timer interrupt may not ask DOS for the time.
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/ports.h"
 #include "tsr/tsr.h"
 
 namespace {

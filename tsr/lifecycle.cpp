@@ -6,11 +6,11 @@
 
 #include "config/ini.h"
 #include "display/lcd.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/resident.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/dos/resident.h"
 #include "tsr/tsr.h"
 
 TsrSettingsRecord TsrSettings;

@@ -2,8 +2,8 @@
 // while every key still reaches the player, and the entry highlighted in the
 // player's file list is shown with its neighbours.
 #include "display/lcd.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 #include "tsr/tsr.h"
 
 TsrText ListLastSelection;

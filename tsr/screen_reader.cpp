@@ -3,7 +3,7 @@
 // settings give. Pure functions of the screen, except the player flag and
 // the song-information texts.
 #include "display/lcd.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tsr/tsr.h"
 
 TsrText PlayerArtist, PlayerTitle, PlayerAlbum, PlayerYear, PlayerGenre, PlayerComment;

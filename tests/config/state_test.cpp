@@ -6,7 +6,7 @@
 #include "config/front_end_state.h"
 #include "config/genre_lists.h"
 #include "config/state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

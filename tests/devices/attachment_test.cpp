@@ -5,12 +5,12 @@
 
 #include <ostream>
 
-#include "devices/attachment.h"
-#include "devices/hd44780.h"
-#include "devices/machine_setup.h"
-#include "devices/parallel_port.h"
-#include "platform/console.h"
-#include "platform/ports.h"
+#include "devices/board/attachment.h"
+#include "devices/displays/hd44780.h"
+#include "devices/setup/machine_setup.h"
+#include "devices/board/parallel_port.h"
+#include "platform/bios/console.h"
+#include "platform/machine/ports.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/sim_pc.h"
 

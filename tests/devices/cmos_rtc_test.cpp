@@ -1,10 +1,10 @@
 // The CMOS real-time clock device, driven only through ports 70h and 71h.
-#include "devices/cmos_rtc.h"
+#include "devices/board/cmos_rtc.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/ports.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/glass_view.h"
+#include "devices/displays/glass_view.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "devices/hd44780_font.h"
+#include "devices/displays/hd44780_font.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "devices/hd44780_rom.h"
+#include "devices/displays/hd44780_rom.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "devices/device_area.h"
-#include "devices/hd44780.h"
-#include "devices/attachment.h"
-#include "devices/parallel_port.h"
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
-#include "platform/ports.h"
+#include "devices/board/device_area.h"
+#include "devices/displays/hd44780.h"
+#include "devices/board/attachment.h"
+#include "devices/board/parallel_port.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/machine/ports.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "devices/attachment.h"
-#include "devices/device_area.h"
-#include "devices/glass_view.h"
-#include "devices/lcd_serial.h"
-#include "devices/machine_setup.h"
-#include "devices/uart.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "devices/board/attachment.h"
+#include "devices/board/device_area.h"
+#include "devices/displays/glass_view.h"
+#include "devices/displays/lcd_serial.h"
+#include "devices/setup/machine_setup.h"
+#include "devices/board/uart.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "devices/host_lcdd.h"
-#include "devices/lcdd_mirror.h"
-#include "platform/clock.h"
-#include "platform/interrupts.h"
-#include "platform/ports.h"
+#include "devices/host/host_lcdd.h"
+#include "devices/setup/lcdd_mirror.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
+#include "platform/machine/ports.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

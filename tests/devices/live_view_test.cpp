@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/machine_setup.h"
-#include "platform/ports.h"
+#include "devices/setup/machine_setup.h"
+#include "platform/machine/ports.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -3,13 +3,13 @@
 // their glass through the attachment table (the dumps and the live view).
 #include <gtest/gtest.h>
 
-#include "devices/attachment.h"
-#include "devices/gameboy.h"
-#include "devices/parallel_port.h"
-#include "devices/glass_view.h"
-#include "devices/serpar.h"
-#include "devices/vfd.h"
-#include "platform/ports.h"
+#include "devices/board/attachment.h"
+#include "devices/displays/gameboy.h"
+#include "devices/board/parallel_port.h"
+#include "devices/displays/glass_view.h"
+#include "devices/displays/serpar.h"
+#include "devices/displays/vfd.h"
+#include "platform/machine/ports.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "devices/attachment.h"
-#include "devices/parallel_port.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "devices/board/attachment.h"
+#include "devices/board/parallel_port.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // (the bytes its clocked bits make, decoded here on their own).
 #include <gtest/gtest.h>
 
-#include "devices/attachment.h"
-#include "devices/gameboy.h"
-#include "devices/glass_view.h"
-#include "devices/parallel_port.h"
+#include "devices/board/attachment.h"
+#include "devices/displays/gameboy.h"
+#include "devices/displays/glass_view.h"
+#include "devices/board/parallel_port.h"
 #include "display/gameboy_lcd.h"
 #include "display/lcd.h"
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/ports.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

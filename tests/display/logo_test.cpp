@@ -1,8 +1,8 @@
 // Custom-character sets and the start-up logo on the emulated display.
 #include <gtest/gtest.h>
 
-#include "devices/device_area.h"
-#include "devices/hd44780.h"
+#include "devices/board/device_area.h"
+#include "devices/displays/hd44780.h"
 #include "display/lcd.h"
 #include "display/logo.h"
 #include "tests/support/display_fixture.h"

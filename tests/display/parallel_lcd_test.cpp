@@ -3,11 +3,11 @@
 // cycles on the bus).
 #include <gtest/gtest.h>
 
-#include "devices/device_area.h"
-#include "devices/hd44780.h"
+#include "devices/board/device_area.h"
+#include "devices/displays/hd44780.h"
 #include "display/lcd.h"
 #include "display/parallel_lcd.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

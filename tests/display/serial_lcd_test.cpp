@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "devices/attach_tty.h"
-#include "devices/attachment.h"
-#include "devices/device_area.h"
-#include "devices/lcd_serial.h"
-#include "devices/glass_view.h"
-#include "devices/uart.h"
+#include "devices/serial/attach_tty.h"
+#include "devices/board/attachment.h"
+#include "devices/board/device_area.h"
+#include "devices/displays/lcd_serial.h"
+#include "devices/displays/glass_view.h"
+#include "devices/board/uart.h"
 #include "display/lcd.h"
 #include "display/serial_lcd.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -3,14 +3,14 @@
 // levels of the frame, data and clock lines, decoded here on their own).
 #include <gtest/gtest.h>
 
-#include "devices/attachment.h"
-#include "devices/glass_view.h"
-#include "devices/parallel_port.h"
-#include "devices/serpar.h"
+#include "devices/board/attachment.h"
+#include "devices/displays/glass_view.h"
+#include "devices/board/parallel_port.h"
+#include "devices/displays/serpar.h"
 #include "display/lcd.h"
 #include "display/serpar_lcd.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

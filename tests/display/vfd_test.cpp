@@ -2,13 +2,13 @@
 // emulated VFD (what the glass shows) or on a port recorder (the bus cycles).
 #include <gtest/gtest.h>
 
-#include "devices/attachment.h"
-#include "devices/glass_view.h"
-#include "devices/parallel_port.h"
-#include "devices/vfd.h"
+#include "devices/board/attachment.h"
+#include "devices/displays/glass_view.h"
+#include "devices/board/parallel_port.h"
+#include "devices/displays/vfd.h"
 #include "display/lcd.h"
 #include "display/vfd.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

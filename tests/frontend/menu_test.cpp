@@ -10,8 +10,9 @@
 #include "config/front_end_state.h"
 #include "config/genre_lists.h"
 #include "config/settings.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/bios/console.h"
+#include "platform/bios/keyboard.h"
+#include "ui/widgets.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_pc.h"
@@ -97,6 +98,16 @@ TEST_F(MenuTest, HelpBoxesDirectiveFollowsTheFlagAndTheLanguageTexts) {
   FrontEndState.HelpBoxes = false;
   FrontEndState.UseGenres = true;
   EXPECT_EQ(MenuExpandDirectives("Help $HELPBOXES Genres $USEGENRES"), "Help Nein Genres Ja");
+}
+
+TEST_F(MenuTest, TheChooserShowsItsEntriesExpandedAndLeavesTheListAsItWas) {
+  Start("");
+  FrontEndState.HelpBoxes = true;
+  const std::vector<std::string> list = {"Help $HELPBOXES", "Exit"};
+  pc.Keys("\n");
+  EXPECT_EQ(ListChoose(list, 2), 1);
+  EXPECT_NE(pc.DisplayLine(1).find(">Help Yes<"), std::string::npos) << pc.DisplayLine(1);
+  EXPECT_EQ(list[0], "Help $HELPBOXES");
 }
 
 // ---- Data forms ------------------------------------------------------------------

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "frontend/ui/widgets.h"
-#include "platform/cdrom.h"
-#include "platform/dos.h"
+#include "ui/widgets.h"
+#include "platform/dos/cdrom.h"
+#include "platform/dos/dos.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_pc.h"

@@ -16,11 +16,11 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/ui/widgets.h"
+#include "ui/widgets.h"
 #include "library/song_store.h"
 #include "library/xms.h"
-#include "platform/dos.h"
-#include "platform/host_sys.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host_sys.h"
 #include "tests/support/front_end_start.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "config/genre_lists.h"
 #include "config/ini.h"
 #include "library/genres.h"
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "config/genre_lists.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "frontend/ui/widgets.h"
+#include "ui/widgets.h"
 #include "library/genres.h"
 #include "library/song_info.h"
 #include "library/song_store.h"

@@ -12,7 +12,7 @@
 #include "library/song_info.h"
 #include "library/song_store.h"
 #include "library/xms.h"
-#include "platform/xms.h"
+#include "platform/dos/xms.h"
 #include "tests/support/front_end_start.h"
 
 namespace {

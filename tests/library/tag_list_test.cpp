@@ -10,7 +10,7 @@
 #include "config/genre_lists.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "library/tag_read.h"
-#include "platform/dos.h"
-#include "platform/machine_settings.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine_settings.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/sim_pc.h"
 

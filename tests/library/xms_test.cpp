@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "library/song_store.h"
-#include "platform/console.h"
-#include "platform/xms.h"
+#include "platform/bios/console.h"
+#include "platform/dos/xms.h"
 #include "tests/support/front_end_start.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The CD-ROM extension: the installation check, the drive count and list,
 // device requests with their status words, the emulated trays seen through
 // DOS, the VELK_CDROM setting, and the track files of a table of contents.
-#include "platform/cdrom.h"
+#include "platform/dos/cdrom.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/dos.h"
-#include "platform/host_cdio.h"
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host_cdio.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
 #include "tests/support/sim_pc.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "platform/clock.h"
-#include "platform/machine.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/machine.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

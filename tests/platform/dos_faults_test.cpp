@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/host_sys.h"
-#include "platform/machine_settings.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host_sys.h"
+#include "platform/machine/machine_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

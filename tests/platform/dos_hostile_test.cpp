@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/dos.h"
-#include "platform/machine_settings.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

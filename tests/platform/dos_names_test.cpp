@@ -1,5 +1,5 @@
 // 8.3 names and DOS path parsing as pure functions: no host folder, no drives.
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/machine_settings.h"
+#include "platform/dos/dos_names.h"
+#include "platform/machine/machine_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

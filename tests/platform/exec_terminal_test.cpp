@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/exec_terminal.h"
-#include "platform/screen_view.h"
+#include "platform/dos/exec_terminal.h"
+#include "platform/bios/screen_view.h"
 
 namespace {
 

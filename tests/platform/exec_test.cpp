@@ -1,12 +1,12 @@
 // Program execution: DOS paths and host paths, the command tail as separate
 // arguments that no shell sees, the DOS errors, the exit code, and what the
 // started program inherits.
-#include "platform/exec.h"
+#include "platform/dos/exec.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_pc.h"
 

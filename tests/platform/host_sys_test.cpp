@@ -1,7 +1,7 @@
 // The wrapped system calls: the safe opens offered to the host back ends,
 // whole-file replacement, the fault table, and descriptors a child program
 // must not inherit.
-#include "platform/host_sys.h"
+#include "platform/host/host_sys.h"
 
 #include <gtest/gtest.h>
 

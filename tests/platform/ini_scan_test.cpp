@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "platform/ini_scan.h"
+#include "platform/dos/ini_scan.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

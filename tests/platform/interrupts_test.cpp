@@ -5,9 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/clock.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/machine/clock.h"
+#include "platform/host/host.h"
+#include "platform/machine/machine.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

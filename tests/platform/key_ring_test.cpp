@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/host/host.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

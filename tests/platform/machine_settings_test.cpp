@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;

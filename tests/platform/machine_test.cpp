@@ -4,12 +4,12 @@
 
 #include <functional>
 
-#include "devices/device_area.h"
-#include "devices/machine_setup.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "devices/board/device_area.h"
+#include "devices/setup/machine_setup.h"
+#include "platform/bios/console.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The XMS driver: detection through interrupt 2Fh, allocation, freeing and
 // the move function with its error codes.
-#include "platform/xms.h"
+#include "platform/dos/xms.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

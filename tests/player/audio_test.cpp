@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/machine_settings.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine_settings.h"
 #include "player/vp_player.h"
 #include "tests/player/player_support.h"
 #include "tests/support/sim_pc.h"

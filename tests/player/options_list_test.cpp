@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/machine_settings.h"
+#include "platform/machine/machine_settings.h"
 #include "player/vp_player.h"
 #include "tests/support/sim_pc.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 #include "player/vp_output.h"
 #include "player/vp_player.h"
 #include "tests/player/player_support.h"

@@ -12,11 +12,11 @@
 
 #include <filesystem>
 
-#include "devices/hd44780.h"
-#include "platform/clock.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
+#include "devices/displays/hd44780.h"
+#include "platform/machine/clock.h"
+#include "platform/host/host.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
 #include "tests/player/player_support.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"
 

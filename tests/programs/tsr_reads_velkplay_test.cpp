@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 #include "player/vp_output.h"
 #include "player/vp_player.h"
 #include "tests/player/player_support.h"

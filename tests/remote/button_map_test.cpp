@@ -7,10 +7,10 @@
 #include <string>
 
 #include "config/settings.h"
-#include "devices/remote_presses.h"
-#include "devices/uart.h"
+#include "devices/serial/remote_presses.h"
+#include "devices/board/uart.h"
 #include "display/lcd.h"
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 #include "remote/button_map.h"
 #include "remote/receiver.h"
 #include "tests/support/front_end_start.h"

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "devices/lcd_serial.h"
-#include "devices/uart.h"
-#include "devices/x10.h"
+#include "devices/displays/lcd_serial.h"
+#include "devices/board/uart.h"
+#include "devices/serial/x10.h"
 #include "display/lcd.h"
 #include "display/serial_lcd.h"
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 #include "remote/receiver.h"
 #include "tests/support/sim_pc.h"
 

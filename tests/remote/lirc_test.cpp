@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "devices/attach_lirc.h"
-#include "devices/uart.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "devices/serial/attach_lirc.h"
+#include "devices/board/uart.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 #include "remote/receiver.h"
 #include "tests/support/sim_pc.h"
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "devices/attachment.h"
-#include "devices/device_area.h"
-#include "devices/irman.h"
-#include "devices/uart.h"
-#include "devices/x10.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "devices/board/attachment.h"
+#include "devices/board/device_area.h"
+#include "devices/serial/irman.h"
+#include "devices/board/uart.h"
+#include "devices/serial/x10.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/ports.h"
 #include "remote/receiver.h"
 #include "tests/support/sim_pc.h"
 

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "devices/attach_tty.h"
-#include "devices/uart.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "devices/serial/attach_tty.h"
+#include "devices/board/uart.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 #include "remote/receiver.h"
 #include "tests/support/sim_pc.h"
 

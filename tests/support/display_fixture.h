@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports.h"
+#include "platform/machine/ports.h"
 #include "tests/support/sim_pc.h"
 
 // A display as velklcd.cfg describes it. Line offsets of 0xFF are filled in

@@ -14,7 +14,7 @@
 #include "config/settings.h"
 #include "display/lcd.h"
 #include "frontend/startup.h"
-#include "frontend/ui/keys.h"
+#include "ui/keys.h"
 #include "library/genres.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/sim_pc.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 void ScreenPutCell(int col, int row, uint8_t character, uint8_t attr) {
   const uint16_t off = uint16_t((row - 1) * 160 + (col - 1) * 2);

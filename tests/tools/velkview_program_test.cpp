@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/hd44780_font.h"
+#include "devices/displays/hd44780_font.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 #include "tools/velkview/view_keys.h"
 
 namespace {

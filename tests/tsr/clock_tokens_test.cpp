@@ -2,9 +2,9 @@
 // each of its modes.
 #include <gtest/gtest.h>
 
-#include "devices/cmos_rtc.h"
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "devices/board/cmos_rtc.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/ports.h"
 #include "tests/support/sim_pc.h"
 #include "tsr/tsr.h"
 

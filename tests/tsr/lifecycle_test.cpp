@@ -2,10 +2,10 @@
 // simulated PC, with a drawn player screen.
 #include <gtest/gtest.h>
 
-#include "devices/hd44780.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "devices/displays/hd44780.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
+#include "platform/bios/keyboard.h"
 #include "tests/tsr/tsr_fixture.h"
 
 namespace {

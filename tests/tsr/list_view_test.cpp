@@ -1,8 +1,8 @@
 // The keyboard handler and the list view on a drawn player screen.
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/bios/keyboard.h"
+#include "platform/machine/machine.h"
 #include "tests/tsr/tsr_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 #include "tests/tsr/tsr_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "config/ini.h"
 #include "frontend/menu.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "display/uart_layer.h"
 #include "tools/velkcheck/check_internal.h"
 

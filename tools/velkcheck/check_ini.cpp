@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "config/ini.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "tools/velkcheck/check_internal.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // back.
 #include <filesystem>
 
-#include "platform/host.h"
-#include "platform/host_exec.h"
+#include "platform/host/host.h"
+#include "platform/host/host_exec.h"
 #include "tools/velkcheck/player_screen.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "devices/machine_setup.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
+#include "devices/setup/machine_setup.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
 #include "tools/velkcheck/check.h"
 #include "tools/velkcheck/player_screen.h"
 

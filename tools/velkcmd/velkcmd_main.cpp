@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "devices/machine_setup.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/exec.h"
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
-#include "platform/screen_view.h"
+#include "devices/setup/machine_setup.h"
+#include "platform/bios/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/exec.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/bios/screen_view.h"
 #include "tools/velkcmd/command_line.h"
 
 namespace {

@@ -5,10 +5,10 @@
 // irman, 6 for an x10 (velk's remchk shows the code each press gives).
 #include <string>
 
-#include "devices/host_press.h"
-#include "devices/remote_presses.h"
-#include "platform/host.h"
-#include "platform/machine_settings.h"
+#include "devices/host/host_press.h"
+#include "devices/serial/remote_presses.h"
+#include "platform/host/host.h"
+#include "platform/machine/machine_settings.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <string>
 
-#include "devices/attachment.h"
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/machine_settings.h"
-#include "platform/screen_view.h"
+#include "devices/board/attachment.h"
+#include "platform/bios/console.h"
+#include "platform/host/host.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/bios/screen_view.h"
 #include "tools/machine_file.h"
 
 namespace {

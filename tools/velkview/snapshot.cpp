@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <csetjmp>
 
-#include "devices/hd44780_font.h"
+#include "devices/displays/hd44780_font.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/glass_view.h"
+#include "devices/displays/glass_view.h"
 
 struct SnapshotRgb {
   uint8_t r, g, b;

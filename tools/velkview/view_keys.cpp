@@ -1,7 +1,7 @@
 // The table of velkview's button keys and the help rows that name them.
 #include "tools/velkview/view_keys.h"
 
-#include "platform/keyboard.h"
+#include "platform/bios/keyboard.h"
 
 namespace {
 

@@ -1,0 +1,351 @@
+// The display mirrored to LCDd: the client protocol, the glass turned into
+// ASCII lines, and the connection's life as an interrupt source (connect,
+// greeting, screen set-up, changed lines, loss and the next try).
+#include "devices/setup/lcdd_mirror.h"
+
+#include "devices/board/attachment.h"
+#include "devices/host/host_lcdd.h"
+#include "devices/setup/machine_setup.h"
+#include "platform/machine/clock.h"
+#include "platform/bios/console.h"
+#include "platform/machine/interrupts.h"
+
+namespace {
+
+enum class LcddState : uint8_t { kOff, kWaiting, kConnecting, kGreeting, kShowing };
+
+// At most this many lines are mirrored (LCDd's height cuts it further).
+constexpr uint8_t kMaxLines = 8;
+// Output LCDd has not taken yet beyond this: it is stuck, and is dropped.
+constexpr size_t kMaxQueued = 65536;
+// A line from LCDd longer than this is no line of its protocol.
+constexpr size_t kMaxInbox = 4096;
+
+struct LcddMirrorRecord {
+  LcddState state = LcddState::kOff;
+  std::string host;
+  uint16_t port = 0;
+  std::string turnFile;    // "" = this program's own machine
+  uint64_t retryAtUs = 0;
+  bool reported = false;   // a console line told that LCDd is away
+  bool busy = false;       // inside the source's work (console lines take interrupt points)
+  std::string inbox;       // bytes of a line from LCDd not ended yet
+  std::string outbox;      // commands the stream has not taken yet
+  uint16_t width = 0, height = 0;
+  uint8_t widgets = 0;     // string widgets added: lines 1..widgets
+  std::string sent[kMaxLines];
+  uint64_t mark = 0;       // the device registers' mark when the glass was last looked at
+};
+LcddMirrorRecord gMirror;
+
+std::string Where() { return "LCDd at " + gMirror.host + ":" + std::to_string(gMirror.port); }
+
+void Say(const std::string& line) { ConWriteLine(line); }
+
+// The connection is gone or never came: closed, the next try in a few
+// seconds; one console line for each time LCDd goes away.
+void Lost(const std::string& line) {
+  HostLcddClose();
+  gMirror.state = LcddState::kWaiting;
+  gMirror.retryAtUs = ClockNowUs() + kLcddRetryUs;
+  gMirror.inbox.clear();
+  gMirror.outbox.clear();
+  if (!gMirror.reported) {
+    gMirror.reported = true;
+    Say(line);
+  }
+}
+
+void Away(const std::string& why) {
+  Lost(Where() + " cannot be reached (" + why + "); the display is not mirrored until it answers.");
+}
+
+void Gone(const std::string& why) {
+  Lost(Where() + " has gone away (" + why + "); the display is mirrored again once it is back.");
+}
+
+void Flush() {
+  while (!gMirror.outbox.empty()) {
+    std::string error;
+    const long put = HostLcddSend(gMirror.outbox.data(), gMirror.outbox.size(), error);
+    if (put < 0) return Gone(error);
+    if (put == 0) break;
+    gMirror.outbox.erase(0, size_t(put));
+  }
+  if (gMirror.outbox.size() > kMaxQueued) return Gone("it takes no more commands");
+  HostLcddWantWrite(!gMirror.outbox.empty());
+}
+
+void Queue(const std::string& command) { gMirror.outbox += command + "\n"; }
+
+// The glass as it is now against what LCDd was last given: only changed
+// lines are set again.
+void Update() {
+  gMirror.mark = MachineGlassMark(ClockNowUs());
+  std::string bytes, utf8;
+  AttachmentDumpGlass(bytes, utf8);
+  std::string lines[kMaxLines];
+  uint8_t count = 0;
+  for (size_t start = 0; start < utf8.size() && count < kMaxLines;) {
+    size_t end = utf8.find('\n', start);
+    if (end == std::string::npos) end = utf8.size();
+    lines[count++] = utf8.substr(start, end - start);
+    start = end + 1;
+  }
+  const uint8_t shown = uint8_t(count < gMirror.height ? count : gMirror.height);
+  for (uint8_t i = 0; i < kMaxLines; ++i) {
+    if (i >= shown && i >= gMirror.widgets) break;
+    // A line the glass no longer has is left blank.
+    const std::string text = i < shown ? LcddAsciiLine(lines[i], gMirror.width) : std::string();
+    const std::string id = "l" + std::to_string(i + 1);
+    if (i >= gMirror.widgets) {
+      Queue("widget_add velk " + id + " string");
+      gMirror.widgets = uint8_t(i + 1);
+    } else if (text == gMirror.sent[i]) {
+      continue;
+    }
+    Queue("widget_set velk " + id + " 1 " + std::to_string(i + 1) + " " + LcddQuote(text));
+    gMirror.sent[i] = text;
+  }
+  Flush();
+}
+
+void ShowScreen() {
+  gMirror.state = LcddState::kShowing;
+  gMirror.reported = false;
+  gMirror.widgets = 0;
+  for (std::string& s : gMirror.sent) s.clear();
+  Queue("client_set name VeLK");
+  Queue("screen_add velk");
+  // In front of other clients' screens, without the heartbeat LCDd would
+  // draw in the corner over the glass's last character.
+  Queue("screen_set velk name VeLK priority foreground heartbeat off");
+  Update();
+}
+
+// What LCDd sent: its greeting, and afterwards its answers ("success",
+// "huh? ...", "listen velk"), which need nothing.
+bool TakeInput() {
+  char buf[1024];
+  for (;;) {
+    std::string error;
+    const long got = HostLcddRead(buf, sizeof buf, error);
+    if (got < 0) {
+      if (gMirror.state == LcddState::kGreeting) Away(error);
+      else Gone(error);
+      return false;
+    }
+    if (got == 0) break;
+    gMirror.inbox.append(buf, size_t(got));
+  }
+  for (size_t nl; (nl = gMirror.inbox.find('\n')) != std::string::npos;) {
+    std::string line = gMirror.inbox.substr(0, nl);
+    gMirror.inbox.erase(0, nl + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (gMirror.state != LcddState::kGreeting) continue;
+    if (!LcddParseGreeting(line, gMirror.width, gMirror.height)) {
+      Away("it answered hello with '" + line.substr(0, 60) + "', not as LCDd does");
+      return false;
+    }
+    ShowScreen();
+    if (gMirror.state != LcddState::kShowing) return false;
+  }
+  if (gMirror.inbox.size() > kMaxInbox) {
+    Gone("its lines do not end");
+    return false;
+  }
+  return true;
+}
+
+void Connect() {
+  if (!gMirror.turnFile.empty() && !HostLcddTakeTurn(gMirror.turnFile)) {
+    // Another program of the shared machine mirrors it.
+    gMirror.state = LcddState::kWaiting;
+    gMirror.retryAtUs = ClockNowUs() + kLcddRetryUs;
+    return;
+  }
+  std::string error;
+  if (!HostLcddConnect(gMirror.host, gMirror.port, error)) return Away(error);
+  gMirror.state = LcddState::kConnecting;
+}
+
+void Step() {
+  switch (gMirror.state) {
+    case LcddState::kOff:
+      return;
+    case LcddState::kWaiting:
+      if (ClockNowUs() >= gMirror.retryAtUs) Connect();
+      if (gMirror.state != LcddState::kConnecting) return;
+      [[fallthrough]];
+    case LcddState::kConnecting: {
+      std::string error;
+      const int made = HostLcddConnectState(error);
+      if (made < 0) return Away(error);
+      if (made == 0) return;
+      gMirror.state = LcddState::kGreeting;
+      gMirror.inbox.clear();
+      gMirror.outbox.clear();
+      Queue("hello");
+      Flush();
+      return;
+    }
+    case LcddState::kGreeting:
+      TakeInput();
+      return;
+    case LcddState::kShowing:
+      if (!TakeInput()) return;
+      if (MachineGlassMark(ClockNowUs()) != gMirror.mark) return Update();
+      Flush();
+      return;
+  }
+}
+
+bool SourcePending(bool hostReady) {
+  if (gMirror.busy) return false;
+  switch (gMirror.state) {
+    case LcddState::kOff:
+      return false;
+    case LcddState::kWaiting:
+      return ClockNowUs() >= gMirror.retryAtUs;
+    case LcddState::kConnecting:
+    case LcddState::kGreeting:
+      // Brief states: looked at directly too, since a wait on the virtual
+      // clock may move time on without asking the host.
+      return hostReady || HostLcddEventNow();
+    case LcddState::kShowing:
+      return hostReady || MachineGlassMark(ClockNowUs()) != gMirror.mark;
+  }
+  return false;
+}
+
+void SourceDeliver() {
+  gMirror.busy = true;
+  Step();
+  gMirror.busy = false;
+}
+
+uint64_t SourceDeadline() { return gMirror.state == LcddState::kWaiting ? gMirror.retryAtUs : kNoDeadline; }
+
+int SourceFd() { return gMirror.state == LcddState::kOff ? -1 : HostLcddWaitFd(); }
+
+constexpr InterruptSource kMirrorSource = {"lcdd mirror", SourcePending, SourceDeliver, SourceDeadline, SourceFd,
+                                           true};
+
+// One UTF-8 character from `s` at `i` (moved on); U+FFFD for a broken one.
+char32_t NextCodePoint(const std::string& s, size_t& i) {
+  const uint8_t b = uint8_t(s[i++]);
+  if (b < 0x80) return b;
+  size_t more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  if (more == 0) return U'\uFFFD';
+  char32_t cp = b & (0x3F >> more);
+  for (; more > 0; --more) {
+    if (i >= s.size() || (uint8_t(s[i]) & 0xC0) != 0x80) return U'\uFFFD';
+    cp = (cp << 6) | (uint8_t(s[i++]) & 0x3F);
+  }
+  return cp;
+}
+
+// U+00A0-U+00FF, each as the ASCII character that looks most like it.
+constexpr char kLatin1[97] =
+    " !cL?Y|S\"ca<--R-"
+    "o?23'uP.,1o>????"
+    "AAAAAAACEEEEIIII"
+    "DNOOOOOxOUUUUYPs"
+    "aaaaaaaceeeeiiii"
+    "dnooooo/ouuuuypy";
+
+}  // namespace
+
+void LcddMirrorStart(const std::string& host, uint16_t port, const std::string& turnFile) {
+  LcddMirrorStop();
+  gMirror.host = host;
+  gMirror.port = port;
+  gMirror.turnFile = turnFile;
+  InterruptSourceAdd(&kMirrorSource);
+  gMirror.busy = true;
+  Connect();
+  if (gMirror.state == LcddState::kConnecting) Step();
+  gMirror.busy = false;
+}
+
+void LcddMirrorStop() {
+  HostLcddClose();
+  HostLcddReleaseTurn();
+  gMirror = LcddMirrorRecord{};
+}
+
+bool LcddMirrorShowing() { return gMirror.state == LcddState::kShowing; }
+
+std::string LcddQuote(const std::string& text) {
+  std::string q = "{";
+  for (char c : text) {
+    if (c == '{' || c == '}' || c == '\\') q += '\\';
+    q += c;
+  }
+  return q + "}";
+}
+
+char LcddNearestAscii(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return char(cp);
+  if (cp < 0x20 || cp == 0x7F) return ' ';
+  if (cp >= 0xA0 && cp <= 0xFF) return kLatin1[cp - 0xA0];
+  // Custom characters (circled digits in the dumps, Braille cells in views)
+  // and block elements: a filled cell is the nearest.
+  if ((cp >= 0x2460 && cp <= 0x2473) || cp == 0x24EA || (cp >= 0x2580 && cp <= 0x259F) ||
+      (cp >= 0x2800 && cp <= 0x28FF))
+    return '#';
+  if (cp >= 0x2500 && cp <= 0x257F) return cp <= 0x2501 ? '-' : cp <= 0x2503 ? '|' : '+';
+  if (cp >= 0xFF01 && cp <= 0xFF5E) return char(cp - 0xFEE0);  // full-width ASCII
+  switch (cp) {
+    case 0x2190: return '<';
+    case 0x2191: return '^';
+    case 0x2192: return '>';
+    case 0x2193: return 'v';
+    case 0x03B1: return 'a';
+    case 0x03B2: return 'b';
+    case 0x03B5: return 'e';
+    case 0x03BC: return 'u';
+    case 0x03C1: return 'p';
+    case 0x03C3: return 's';
+    case 0x03A9: return 'O';
+    case 0x221A: return 'v';
+    case 0x207B: return '-';
+    case 0x02E3: return 'x';
+    case 0x2013: case 0x2014: return '-';
+    case 0x2018: case 0x2019: return '\'';
+    case 0x201C: case 0x201D: return '"';
+    case 0xFF61: return '.';
+    case 0xFF62: return '[';
+    case 0xFF63: return ']';
+    case 0xFF64: return ',';
+    case 0xFF70: return '-';
+    default: return '?';
+  }
+}
+
+std::string LcddAsciiLine(const std::string& utf8, uint16_t width) {
+  std::string line;
+  for (size_t i = 0; i < utf8.size() && line.size() < width;) line += LcddNearestAscii(NextCodePoint(utf8, i));
+  return line;
+}
+
+bool LcddParseGreeting(const std::string& line, uint16_t& width, uint16_t& height) {
+  if (line.rfind("connect ", 0) != 0) return false;
+  auto number = [&line](const char* key, uint16_t& value) {
+    const std::string k = std::string(" ") + key + " ";
+    const size_t at = line.find(k);
+    if (at == std::string::npos) return false;
+    size_t i = at + k.size();
+    uint32_t v = 0;
+    const size_t first = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && v <= 65535) v = v * 10 + uint32_t(line[i++] - '0');
+    if (i == first || v == 0 || v > 255) return false;
+    value = uint16_t(v);
+    return true;
+  };
+  uint16_t w = 0, h = 0;
+  if (!number("wid", w) || !number("hgt", h)) return false;
+  width = w;
+  height = h;
+  return true;
+}

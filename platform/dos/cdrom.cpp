@@ -1,0 +1,321 @@
+// The CD-ROM extension: the CD drives of the machine settings, their trays,
+// and the device requests a DOS program sends them through interrupt 2Fh.
+#include "platform/dos/cdrom.h"
+
+#include "platform/machine/drive_table.h"
+
+#include <cstring>
+
+#include "platform/dos/dos.h"
+#include "platform/host/host.h"
+#include "platform/host/host_cdio.h"
+#include "platform/host/host_fs.h"
+#include "platform/machine/machine_settings.h"
+
+namespace {
+
+constexpr uint16_t kVersion = 0x0217;   // MSCDEX 2.23
+constexpr char kDevicePrefix[] = "dev:";
+constexpr size_t kRequestsKept = 64;
+
+struct CdDrive {
+  bool used = false;
+  bool real = false;        // a host drive (dev:) rather than a folder
+  std::string source;       // the folder (absolute) or the host device
+  bool trayOpen = false;
+};
+
+struct Extension {
+  bool started = false;
+  bool answersCheck = true;
+  CdDrive drive[26];
+  std::vector<CdromRequestSeen> seen;
+};
+Extension gCd;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+void EnsureStarted() {
+  if (!gCd.started) CdromDriverStart();
+}
+
+bool Installed() {
+  EnsureStarted();
+  for (const CdDrive& d : gCd.drive)
+    if (d.used) return true;
+  return false;
+}
+
+// Calls `each(letterIndex, source, real)` for every entry of a VELK_CDROM
+// table; false at the first entry of a wrong form, which `bad` then holds.
+template <typename Each>
+bool ForEachEntry(const std::string& table, std::string& bad, Each each) {
+  return ForEachDriveEntry(table, bad, [&](int drive, std::string source) {
+    const bool real = source.rfind(kDevicePrefix, 0) == 0;
+    if (real) source.erase(0, std::strlen(kDevicePrefix));
+    if (source.empty()) {
+      bad = std::string(1, char('A' + drive)) + "=" + kDevicePrefix;
+      return false;
+    }
+    return each(drive, source, real);
+  });
+}
+
+// The letters VELK_DRIVES maps (the default C when it maps none).
+void DriveLetters(const std::string& drives, bool mapped[26]) {
+  bool any = false;
+  size_t i = 0;
+  while (i < drives.size()) {
+    size_t j = drives.find(';', i);
+    if (j == std::string::npos) j = drives.size();
+    const std::string entry = drives.substr(i, j - i);
+    i = j + 1;
+    const char letter = entry.empty() ? 0 : Upper(entry[0]);
+    if (entry.size() >= 3 && entry[1] == '=' && letter >= 'A' && letter <= 'Z') {
+      mapped[letter - 'A'] = true;
+      any = true;
+    }
+  }
+  if (!any) mapped[2] = true;
+}
+
+// The table of contents as one line, to know the disc its tracks came from.
+std::string TocText(const std::vector<CdTocTrack>& toc) {
+  std::string text;
+  for (const CdTocTrack& t : toc)
+    text += std::to_string(t.number) + (t.audio ? "a" : "d") + std::to_string(t.firstLsn) + "+" +
+            std::to_string(t.sectors) + " ";
+  return text;
+}
+
+// What a real drive's letter shows now: the files of a data disc where the
+// host mounted it, else its audio tracks as TRACKnn.CDW; "" without a disc.
+std::string RealDiscFolder(int drive, const std::string& device) {
+  std::vector<CdTocTrack> toc;
+  if (!HostCdReadToc(device, toc)) return "";
+  std::string mounted;
+  if (HostCdMountPoint(device, mounted)) return mounted;
+  const std::vector<CdTrackFile> files = CdTrackFiles(toc);
+  if (files.empty()) return "";
+  std::string folder;
+  if (!HostCdTrackFolder(char('A' + drive), folder)) return "";
+  // The tracks stay read out while the same disc comes back.
+  const std::string tocFile = folder + "/.toc";
+  std::string before;
+  if (HostReadWholeFile(tocFile, before) && before == TocText(toc)) return folder;
+  // A new disc: the old one's tracks go.
+  const int dir = HostFsOpenFolder(folder);
+  std::vector<HostDirEntry> entries;
+  if (dir >= 0 && HostFsListDir(dir, entries))
+    for (const HostDirEntry& e : entries)
+      if (e.kind == HostEntryKind::kFile) HostFsUnlinkAt(dir, e.name);
+  if (dir >= 0) HostFsClose(dir);
+  bool whole = true;
+  for (const CdTrackFile& f : files) whole = HostCdRipTrack(device, f, folder + "/" + f.name) && whole;
+  if (whole) HostWriteWholeFile(tocFile, TocText(toc));
+  return folder;
+}
+
+// Maps the drive's letter to what the drive holds now.
+void ShowDisc(int drive) {
+  const CdDrive& d = gCd.drive[drive];
+  std::string folder;
+  if (!d.trayOpen) folder = d.real ? RealDiscFolder(drive, d.source) : d.source;
+  DosMapDrive(uint8_t(drive), folder);
+}
+
+void Finish(uint8_t* status, uint16_t value) {
+  std::memcpy(status, &value, sizeof value);
+}
+
+void IoctlOutput(int drive, uint8_t* raw, CdromRequestSeen& seen) {
+  CdIoctlRequest req;
+  std::memcpy(&req, raw, sizeof req);
+  const uint8_t* control = MemAt(FarPtr{req.TransferSegment, req.TransferOffset}, 1);
+  seen.control = control ? *control : -1;
+  CdDrive& d = gCd.drive[drive];
+  if (control && *control == kCdControlEject) {
+    if (d.real) HostCdEject(d.source);
+    d.trayOpen = true;
+    ShowDisc(drive);
+  } else if (control && *control == kCdControlCloseTray) {
+    if (d.real) HostCdCloseTray(d.source);
+    d.trayOpen = false;
+    ShowDisc(drive);
+  } else {
+    return Finish(raw + offsetof(CdRequestHeader, Status), kCdStatusError | kCdStatusDone | kCdErrorUnknownCommand);
+  }
+  Finish(raw + offsetof(CdRequestHeader, Status), kCdStatusDone);
+}
+
+void Request(CdromRegs& r) {
+  const uint8_t drive = uint8_t(r.cx);
+  if (r.cx >= 26 || !gCd.drive[drive].used) {
+    r.ax = 0x000F;
+    r.carry = true;
+    return;
+  }
+  r.carry = false;
+  uint8_t* raw = MemAt(FarPtr{r.es, r.bx}, sizeof(CdRequestHeader));
+  if (!raw) return;
+  CdromRequestSeen seen;
+  seen.drive = drive;
+  const uint8_t command = raw[offsetof(CdRequestHeader, Command)];
+  uint8_t* ioctl = command == kCdCommandIoctlOutput ? MemAt(FarPtr{r.es, r.bx}, sizeof(CdIoctlRequest)) : nullptr;
+  seen.length = uint8_t(ioctl ? sizeof(CdIoctlRequest) : sizeof(CdRequestHeader));
+  std::memcpy(seen.bytes, raw, seen.length);
+  if (ioctl) {
+    IoctlOutput(drive, ioctl, seen);
+  } else if (command == kCdCommandStopAudio) {
+    if (gCd.drive[drive].real) HostCdStopAudio(gCd.drive[drive].source);
+    Finish(raw + offsetof(CdRequestHeader, Status), kCdStatusDone);
+  } else {
+    Finish(raw + offsetof(CdRequestHeader, Status), kCdStatusError | kCdStatusDone | kCdErrorUnknownCommand);
+  }
+  // The last requests only: a long run ejects many times.
+  if (gCd.seen.size() >= kRequestsKept) gCd.seen.erase(gCd.seen.begin());
+  gCd.seen.push_back(seen);
+}
+
+}  // namespace
+
+void CdromDriverStart() {
+  gCd = Extension();
+  gCd.started = true;
+  std::string here;
+  if (!HostFsRealPath(".", here)) here = ".";
+  std::string bad;
+  // The table was checked with the settings; an entry of another form names no drive.
+  ForEachEntry(MachineSettings().cdrom, bad, [&](int drive, const std::string& source, bool real) {
+    CdDrive& d = gCd.drive[drive];
+    d.used = true;
+    d.real = real;
+    d.source = real || source[0] == '/' ? source : here + "/" + source;
+    return true;
+  });
+  for (int k = 0; k < 26; ++k)
+    if (gCd.drive[k].used) ShowDisc(k);
+}
+
+bool CdromIsDrive(uint8_t drive) {
+  EnsureStarted();
+  return drive < 26 && gCd.drive[drive].used;
+}
+
+void CdromInt2F(CdromRegs& r) {
+  if (!Installed()) return;
+  if (r.ax == 0x1100) {
+    if (r.stackWord == 0xDADA && gCd.answersCheck) {
+      r.ax = 0x11FF;
+      r.stackWord = 0xADAD;
+    }
+    return;
+  }
+  if ((r.ax >> 8) != 0x15) return;
+  switch (r.ax & 0xFF) {
+    case 0x00: {
+      uint16_t count = 0;
+      int first = -1;
+      for (int k = 0; k < 26; ++k) {
+        if (!gCd.drive[k].used) continue;
+        if (first < 0) first = k;
+        ++count;
+      }
+      r.bx = count;
+      r.cx = uint16_t(first);
+      return;
+    }
+    case 0x0C:
+      r.bx = kVersion;
+      return;
+    case 0x0D: {
+      uint16_t at = r.bx;
+      for (int k = 0; k < 26; ++k) {
+        if (!gCd.drive[k].used) continue;
+        uint8_t* b = MemAt(FarPtr{r.es, at}, 1);
+        if (!b) return;
+        *b = uint8_t(k);
+        ++at;
+      }
+      return;
+    }
+    case 0x10:
+      return Request(r);
+    default:
+      return;
+  }
+}
+
+const std::vector<CdromRequestSeen>& CdromRequestsSeen() { return gCd.seen; }
+
+bool CdromTrayOpen(uint8_t drive) {
+  EnsureStarted();
+  return drive < 26 && gCd.drive[drive].trayOpen;
+}
+
+void CdromAnswerInstallCheck(bool answer) {
+  EnsureStarted();
+  gCd.answersCheck = answer;
+}
+
+bool CdromCheckSetting(const std::string& table, const std::string& drives, char lastDrive, std::string& error) {
+  bool disk[26] = {};
+  DriveLetters(drives, disk);
+  bool seen[26] = {};
+  std::string bad;
+  const bool formed = ForEachEntry(table, bad, [&](int drive, const std::string& source, bool real) {
+    const char letter = char('A' + drive);
+    if (seen[drive]) {
+      error = std::string("VELK_CDROM names drive ") + letter + " twice";
+      return false;
+    }
+    seen[drive] = true;
+    // Drive number 0 stands for "no CD drive" in the programs' CD commands.
+    if (drive == 0) {
+      error = "VELK_CDROM: drive A cannot be a CD drive; give the CD drive a letter from D on";
+      return false;
+    }
+    if (disk[drive]) {
+      error = std::string("VELK_CDROM: drive ") + letter + " is a drive of VELK_DRIVES already; give the CD drive "
+              "another letter";
+      return false;
+    }
+    if (lastDrive != 0 && letter > Upper(lastDrive)) {
+      error = std::string("VELK_LASTDRIVE must be ") + letter + " or later: VELK_CDROM names drive " + letter +
+              ", not '" + lastDrive + "'";
+      return false;
+    }
+    HostFileInfo info;
+    if (real) {
+      if (!HostFsStat(source, info)) {
+        error = std::string("VELK_CDROM: the device of drive ") + letter + ", " + source + ", is not there";
+        return false;
+      }
+      return true;
+    }
+    if (!HostFsStat(source, info) || !info.isDir) {
+      error = std::string("VELK_CDROM: the disc folder of drive ") + letter + ", " + source + ", is not a folder";
+      return false;
+    }
+    return true;
+  });
+  if (!formed && error.empty())
+    error = "VELK_CDROM must be LETTER=FOLDER or LETTER=dev:DEVICE entries joined by ';', such as "
+            "E=/srv/cd;F=dev:/dev/sr0, not '" + bad + "'";
+  return formed;
+}
+
+std::vector<CdTrackFile> CdTrackFiles(const std::vector<CdTocTrack>& toc) {
+  std::vector<CdTrackFile> files;
+  for (const CdTocTrack& t : toc) {
+    if (!t.audio || t.number == 0 || t.number > 99 || t.sectors == 0) continue;
+    CdTrackFile f;
+    f.track = t.number;
+    f.name = std::string("TRACK") + char('0' + t.number / 10) + char('0' + t.number % 10) + ".CDW";
+    f.firstLsn = t.firstLsn;
+    f.sectors = t.sectors;
+    f.bytes = uint64_t(t.sectors) * kCdAudioSectorBytes;
+    files.push_back(f);
+  }
+  return files;
+}

@@ -1,0 +1,27 @@
+// Host back end of real CD drives (libcdio with its paranoia layer): the
+// tray, audio stop, the disc's table of contents, where the host mounted a
+// data disc, and audio tracks read out as raw CD audio files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/dos/cdrom.h"
+
+// Tray and audio of the drive at `device` (such as /dev/sr0); false when the
+// drive refused or cannot be opened. A drive without the mechanism simply
+// does not move.
+bool HostCdEject(const std::string& device);
+bool HostCdCloseTray(const std::string& device);
+bool HostCdStopAudio(const std::string& device);
+// The disc's tracks; false without a readable disc.
+bool HostCdReadToc(const std::string& device, std::vector<CdTocTrack>& toc);
+// The folder where the host has mounted the drive's disc; false when it has not.
+bool HostCdMountPoint(const std::string& device, std::string& folder);
+// The host folder of this user for the audio tracks of drive `letter`, made
+// when missing (mode 0700); false when the name is taken by anything but a
+// folder of this user's own (such as a link another user left in /tmp).
+bool HostCdTrackFolder(char letter, std::string& folder);
+// Reads the track's sectors as raw CD audio into `hostFile` (written under
+// a temporary name and put in place only when whole); false on a read error.
+bool HostCdRipTrack(const std::string& device, const CdTrackFile& track, const std::string& hostFile);

@@ -1,0 +1,143 @@
+// Linux back end of the signals that end a program: the handler only
+// records the signal and writes a byte into a pipe, which wakes the waits;
+// the program then ends in its own flow (program_end.cpp). The terminal's
+// events (SIGCONT, SIGWINCH) are recorded the same way on a pipe of their
+// own, for the screen view; the stop key gives the terminal back first.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/host.h"
+
+namespace {
+
+volatile sig_atomic_t gRecorded = 0;
+int gPipe[2] = {-1, -1};
+
+void Record(int sig) {
+  const int saved = errno;
+  if (gRecorded == 0) gRecorded = sig;
+  const char b = 1;
+  // A full pipe already wakes every wait; the byte may be dropped.
+  [[maybe_unused]] ssize_t w = write(gPipe[1], &b, 1);
+  errno = saved;
+}
+
+[[noreturn]] void Fatal(const char* what) {
+  std::fprintf(stderr, "velk platform: %s failed: %s\n", what, std::strerror(errno));
+  std::_Exit(70);
+}
+
+}  // namespace
+
+void HostSignalsInstall() {
+  if (gPipe[0] < 0 && pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) Fatal("pipe2");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = Record;
+    sigemptyset(&sa.sa_mask);
+    // Interrupted file calls carry on; the waits (poll) end at once anyway.
+    sa.sa_flags = SA_RESTART;
+    if (sigaction(sig, &sa, nullptr) != 0) Fatal("sigaction");
+  }
+}
+
+int HostSignalRecorded() { return gRecorded; }
+
+int HostSignalTake() {
+  const int sig = gRecorded;
+  gRecorded = 0;
+  char buf[64];
+  while (gPipe[0] >= 0 && read(gPipe[0], buf, sizeof buf) > 0) {
+  }
+  return sig;
+}
+
+int HostSignalFd() { return gPipe[0]; }
+
+void HostSignalHangUp() { Record(SIGHUP); }
+
+// ---- Terminal events ----------------------------------------------------------------
+
+namespace {
+
+volatile sig_atomic_t gTermEvents = 0;
+int gTermPipe[2] = {-1, -1};
+const char* volatile gStopLeave = nullptr;
+struct sigaction gStopAction;
+
+void RecordTermEvent(int sig) {
+  const int saved = errno;
+  gTermEvents = gTermEvents | (sig == SIGCONT ? kHostTermContinued : kHostTermResized);
+  const char b = 1;
+  [[maybe_unused]] ssize_t w = write(gTermPipe[1], &b, 1);
+  errno = saved;
+}
+
+// Ctrl-Z: the shell gets its terminal back as it was before the process
+// stops; SIGCONT then has the screen view take it again. Only calls that
+// are safe in a signal handler.
+void StopKey(int) {
+  const int saved = errno;
+  HostTerminalRestore();
+  if (const char* leave = gStopLeave) [[maybe_unused]] ssize_t w = write(1, leave, std::strlen(leave));
+  struct sigaction stop;
+  std::memset(&stop, 0, sizeof stop);
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  // Going on again. In a process group without a shell to continue it the
+  // system drops the stop and no SIGCONT comes: the terminal is taken again
+  // either way.
+  sigaction(SIGTSTP, &gStopAction, nullptr);
+  RecordTermEvent(SIGCONT);
+  errno = saved;
+}
+
+}  // namespace
+
+void HostTerminalEventsInstall() {
+  if (gTermPipe[0] >= 0) return;
+  if (pipe2(gTermPipe, O_CLOEXEC | O_NONBLOCK) != 0) Fatal("pipe2");
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = RecordTermEvent;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGCONT, SIGWINCH})
+    if (sigaction(sig, &sa, nullptr) != 0) Fatal("sigaction");
+  std::memset(&gStopAction, 0, sizeof gStopAction);
+  gStopAction.sa_handler = StopKey;
+  sigemptyset(&gStopAction.sa_mask);
+  gStopAction.sa_flags = SA_RESTART;
+  // A stop key ignored by whoever started this process stays ignored.
+  struct sigaction old;
+  if (sigaction(SIGTSTP, nullptr, &old) != 0) Fatal("sigaction");
+  if (old.sa_handler != SIG_IGN && sigaction(SIGTSTP, &gStopAction, nullptr) != 0) Fatal("sigaction");
+}
+
+void HostTerminalStopLeave(const char* leave) { gStopLeave = leave; }
+
+int HostTerminalEventsRecorded() { return gTermEvents; }
+
+int HostTerminalEventsTake() {
+  const int events = gTermEvents;
+  gTermEvents = 0;
+  char buf[64];
+  while (gTermPipe[0] >= 0 && read(gTermPipe[0], buf, sizeof buf) > 0) {
+  }
+  return events;
+}
+
+int HostTerminalEventsFd() { return gTermPipe[0]; }

@@ -1,0 +1,161 @@
+// The machine block: private or mapped from a shared machine file, laid out
+// as after power-on, and checked before a shared one is used.
+#include "platform/machine/machine.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/host/host.h"
+#include "platform/bios/keyboard.h"
+
+namespace {
+
+MachineBlock* gBlock = nullptr;
+MachineBlock* gPrivateBlock = nullptr;
+uint32_t gProgramId = 1;
+
+constexpr int kMaxBlockChecks = 8;
+MachineBlockCheck gBlockChecks[kMaxBlockChecks];
+int gBlockCheckCount = 0;
+
+void LayOutBiosData(MachineBlock& m) {
+  std::memset(m.bda, 0, sizeof m.bda);
+  std::memset(m.text, 0, sizeof m.text);
+  for (uint32_t i = 0; i < kTextBytes; i += 2) {
+    m.text[i] = ' ';
+    m.text[i + 1] = 0x07;
+  }
+  m.bda[kBdaVideoCols] = kTextCols;
+  m.bda[kBdaVideoRows] = 24;
+  m.magic = kMachineMagic;
+  m.version = kMachineVersion;
+}
+
+// The guards of the shared area live in the block: laid out with it.
+void LayOutShared(MachineBlock& m, bool shared) {
+  HostGuardInit(m.hostLock, shared);
+  HostGuardInit(m.shared.panelLock, shared);
+  HostConditionInit(m.shared.panelFree, shared);
+}
+
+// A number no other program of the machine has now: 24 bits (the width the
+// key ring keeps), never 0.
+uint32_t TakeProgramId(MachineBlock& m) {
+  uint32_t id = 0;
+  while (id == 0) id = (std::atomic_ref<uint32_t>(m.shared.programSerial).fetch_add(1) + 1) & 0xFFFFFF;
+  return id;
+}
+
+void ResetProgramState() {
+  MemoryReset();
+  InterruptsReset();
+  ProgramEndStart();
+}
+
+uint16_t BdaWord(const MachineBlock& m, uint16_t off) { return uint16_t(m.bda[off] | (m.bda[off + 1] << 8)); }
+
+// The machine's own items of a block: what the BIOS and the console index by.
+bool BiosDataValid(const MachineBlock& m, std::string& why) {
+  const uint16_t start = BdaWord(m, kBdaKbdStart), end = BdaWord(m, kBdaKbdEnd);
+  const uint16_t head = BdaWord(m, kBdaKbdHead), tail = BdaWord(m, kBdaKbdTail);
+  // The buffer must lie in the BIOS data area, hold at least one keystroke
+  // and have its pointers on keystrokes inside it.
+  if (start < kBdaKbdBuffer || end > 0x100 || start + 4 > end || (end - start) % 2 != 0) {
+    why = "keyboard buffer outside the BIOS data area";
+    return false;
+  }
+  auto inside = [&](uint16_t p) { return p >= start && p < end && (p - start) % 2 == 0; };
+  if (!inside(head) || !inside(tail)) {
+    why = "keyboard buffer pointers outside the buffer";
+    return false;
+  }
+  if (m.bda[kBdaVideoCols] != kTextCols || m.bda[kBdaVideoRows] >= kTextMaxRows) {
+    why = "text screen size out of range";
+    return false;
+  }
+  if (m.bda[kBdaCursorPos] >= kTextCols || m.bda[kBdaCursorPos + 1] >= kTextMaxRows) {
+    why = "screen cursor outside the screen";
+    return false;
+  }
+  return true;
+}
+
+bool AllZero(const void* p, size_t n) {
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  for (size_t i = 0; i < n; ++i)
+    if (b[i] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+MachineBlock& Machine() {
+  if (!gBlock) MachineOpenPrivate();
+  return *gBlock;
+}
+
+bool MachineIsOpen() { return gBlock != nullptr; }
+
+void MachineAddBlockCheck(MachineBlockCheck check) {
+  for (int i = 0; i < gBlockCheckCount; ++i)
+    if (gBlockChecks[i] == check) return;
+  if (gBlockCheckCount < kMaxBlockChecks) gBlockChecks[gBlockCheckCount++] = check;
+}
+
+bool MachineBlockValid(const MachineBlock& block, std::string& why) {
+  if (block.magic != kMachineMagic) {
+    why = "not a machine file";
+    return false;
+  }
+  if (block.version != kMachineVersion) {
+    why = "machine file of layout version " + std::to_string(block.version) + ", this program uses version " +
+          std::to_string(kMachineVersion);
+    return false;
+  }
+  if (!BiosDataValid(block, why)) return false;
+  for (int i = 0; i < gBlockCheckCount; ++i)
+    if (!gBlockChecks[i](block, why)) return false;
+  return true;
+}
+
+void MachineOpenPrivate() {
+  if (!gPrivateBlock) gPrivateBlock = static_cast<MachineBlock*>(HostMapPrivate(sizeof(MachineBlock)));
+  std::memset(gPrivateBlock, 0, sizeof(MachineBlock));
+  LayOutShared(*gPrivateBlock, false);
+  LayOutBiosData(*gPrivateBlock);
+  gBlock = gPrivateBlock;
+  gProgramId = TakeProgramId(*gPrivateBlock);
+  ResetProgramState();
+  KeyboardReset();
+}
+
+uint32_t MachineProgramId() { return gProgramId; }
+
+bool MachineOpenShared(const std::string& path, std::string& error, bool ownOnly) {
+  bool created = false;
+  void* p = HostMapShared(path, sizeof(MachineBlock), ownOnly, created, error);
+  if (!p) return false;
+  auto* m = static_cast<MachineBlock*>(p);
+  HostMapLock(path, true);
+  // A new file, or one another program sized but has not laid out yet, is
+  // laid out here; anything else must be a whole block of this layout.
+  const bool fresh = created || (m->magic == 0 && m->version == 0 && AllZero(m->bda, sizeof m->bda));
+  std::string why;
+  if (!fresh && !MachineBlockValid(*m, why)) {
+    HostMapLock(path, false);
+    HostUnmap(p, sizeof(MachineBlock));
+    error = "machine file " + path + " refused: " + why;
+    return false;
+  }
+  if (fresh) {
+    std::memset(m, 0, sizeof(MachineBlock));
+    LayOutShared(*m, true);
+    LayOutBiosData(*m);
+  }
+  gBlock = m;
+  gProgramId = TakeProgramId(*m);
+  ResetProgramState();
+  if (fresh) KeyboardReset();
+  HostMapLock(path, false);
+  return true;
+}
