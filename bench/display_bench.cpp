@@ -43,9 +43,10 @@
 #include <vector>
 
 #include "devices/board/attachment.h"
-#include "devices/setup/machine_setup.h"
 #include "devices/board/parallel_port.h"
 #include "devices/board/uart.h"
+#include "devices/setup/machine_setup.h"
+#include "devices/setup/port_setup.h"
 #include "display/gameboy_lcd.h"
 #include "display/lcd.h"
 #include "display/parallel_lcd.h"

@@ -8,8 +8,6 @@
 
 SettingsRecord Settings;
 
-const char* const kVersionText = "1.49b2";
-
 namespace {
 
 constexpr char kLanguageFile[] = "velklang.cfg";

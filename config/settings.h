@@ -47,9 +47,6 @@ struct SettingsRecord {
 
 extern SettingsRecord Settings;
 
-// The version text of the program, written into the saved state.
-extern const char* const kVersionText;    // "1.49b2"
-
 void SettingsLoad();
 uint8_t ParseKeyChar(const std::string& value);
 

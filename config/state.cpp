@@ -5,8 +5,8 @@
 
 #include "config/front_end_state.h"
 #include "config/genre_lists.h"
-#include "config/settings.h"
 #include "config/short_string.h"
+#include "config/version.h"
 #include "platform/bios/console.h"
 #include "platform/dos/dos.h"
 

@@ -2,8 +2,8 @@
 // tags of the genre groups and play options, and loop play.
 #pragma once
 
-// The version text velk.ini carries in its first line. The front end keeps
-// its own version (kVersionText); remchk sets its own before loading.
+// The version text velk.ini carries in its first line: the program's own
+// (kVersionText, config/version.h); remchk sets its own before loading.
 extern const char* StateVersionText;
 
 // Reads velk.ini; when it cannot be opened, writes a fresh one instead.

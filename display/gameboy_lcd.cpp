@@ -2,9 +2,10 @@
 // data register. All waits go through the platform clock.
 #include "display/gameboy_lcd.h"
 
-#include "display/lcd.h"
+#include "display/lcd_driver.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/wait.h"
 
 uint16_t GbColumn = 1;
 uint16_t GbLine = 1;
@@ -29,6 +30,7 @@ void LineForFront(uint8_t line, const std::string& text) {
 // custom characters, no cursor, nothing to release.
 const LcdDriver kGameboyLcdDriver = {
     .readConfig = nullptr,
+    .useSize = nullptr,
     .init = nullptr,
     .clear = GbClear,
     .gotoXY = GotoForFront,

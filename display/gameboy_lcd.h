@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/lcd.h"
+#include "display/lcd_driver.h"
 
 constexpr uint16_t kGbPort = 0x378;
 

@@ -6,12 +6,14 @@
 #include "config/short_string.h"
 #include "display/gameboy_lcd.h"
 #include "display/parallel_lcd.h"
+#include "display/serial_lcd.h"
 #include "display/serpar_lcd.h"
 #include "display/vfd.h"
-#include "display/serial_lcd.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
+#include "platform/machine/wait.h"
 
 uint8_t LcdLines = 0;
 uint8_t LcdLength = 0;
@@ -97,6 +99,7 @@ void LcdLoadConfig() {
   LcdType = uint8_t(IniReadInt(section, "LCDType"));
   const LcdDriver* d = Driver();
   if (d && d->readConfig) d->readConfig(section);
+  if (d && d->useSize) d->useSize(LcdLines, LcdLength);
   IniClose();
 }
 

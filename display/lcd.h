@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "display/lcd_driver.h"
+
 extern uint8_t LcdLines;
 extern uint8_t LcdLength;
 extern uint8_t LcdType;
@@ -46,25 +48,6 @@ constexpr char kLcdReleaseDate[] = "04/02/2004";
 
 // The PC-screen row where the status panel starts.
 constexpr uint8_t PanelRow = 8;
-
-// What a display driver offers the front. A null entry is an operation the
-// kind does not have: the front then touches no hardware for it (the screen
-// mirror still works). `gotoXY` gets the line length too, for drivers that
-// address the glass by a linear position. `writeLine` is for a driver with a
-// line command of its own; without it a line is written as a go-to and text.
-struct LcdDriver {
-  void (*readConfig)(const std::string& section);
-  void (*init)();
-  void (*clear)();
-  void (*gotoXY)(uint8_t line, uint8_t column, uint8_t length);
-  void (*writeChar)(uint8_t c);
-  void (*writeLine)(uint8_t line, const std::string& text);
-  void (*defineChar)(uint8_t n, const uint8_t rows[8]);
-  void (*cursorOn)();
-  void (*cursorOff)();
-  void (*displayOff)();
-  void (*close)();
-};
 
 // The driver of display kind `kind`, or null when the kind has none (5,
 // and every value outside 1 to 6).

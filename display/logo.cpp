@@ -5,6 +5,7 @@
 
 #include "display/lcd.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
 
 const uint8_t kLogoChars[8][8] = {
     {0, 16, 24, 28, 28, 30, 30, 31},  // lower-left triangle

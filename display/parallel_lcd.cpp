@@ -8,10 +8,11 @@
 #include "display/parallel_lcd.h"
 
 #include "config/ini.h"
-#include "display/lcd.h"
-#include "platform/machine/clock.h"
+#include "display/lcd_driver.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/wait.h"
 
 uint16_t ParDataPort = 0;
 uint16_t ParStatusPort = 0;
@@ -99,17 +100,14 @@ void SendCharDefinition(uint8_t n, const uint8_t rows[8]) {
 uint8_t LineOffset(uint8_t line) { return line >= 1 && line <= 4 ? ParLineOffset[line - 1] : 0; }
 
 // The front's view of this driver.
-void ReadConfigForFront(const std::string& section) {
-  ParReadConfig(section);
-  ParKeepSecondEnableFor(LcdLines, LcdLength);
-}
 void GotoForFront(uint8_t line, uint8_t column, uint8_t) { ParGotoXY(line, column); }
 
 }  // namespace
 
 // No line command of its own and nothing to release at shut-down.
 const LcdDriver kParallelLcdDriver = {
-    .readConfig = ReadConfigForFront,
+    .readConfig = ParReadConfig,
+    .useSize = ParKeepSecondEnableFor,
     .init = ParInit,
     .clear = ParClear,
     .gotoXY = GotoForFront,

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/lcd.h"
+#include "display/lcd_driver.h"
 
 // Control-register bit that makes connector pin n high, and the one that
 // makes it low; 0 in both for pins without a control line (0 = not wired).
@@ -46,7 +46,8 @@ extern const LcdDriver kParallelLcdDriver;
 
 // The keys of `section` of the open velklcd.cfg.
 void ParReadConfig(const std::string& section);
-// The second enable line is only driven on a 4-line, 40-character glass.
+// The second enable line is only driven on a 4-line, 40-character glass
+// (the front gives the size once the configuration is read).
 void ParKeepSecondEnableFor(uint8_t lines, uint8_t length);
 
 // One byte to the selected controller, with RS low (command) or high (data).

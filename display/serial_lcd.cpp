@@ -4,8 +4,9 @@
 #include "display/serial_lcd.h"
 
 #include "config/ini.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
 
 VELK_UART_LAYER(LcdUart, nullptr);
 
@@ -72,8 +73,18 @@ void SendBytes(const std::string& text, bool hashAdded, uint32_t pauseMs) {
 }  // namespace
 
 const LcdDriver kSerialLcdDriver = {
-    SerReadConfig, SerInit, SerClear, SerGotoXYAt, SerWriteChar, nullptr, SerDefineChar,
-    SerCursorOn,   SerCursorOff, nullptr, SerClose,
+    .readConfig = SerReadConfig,
+    .useSize = nullptr,
+    .init = SerInit,
+    .clear = SerClear,
+    .gotoXY = SerGotoXYAt,
+    .writeChar = SerWriteChar,
+    .writeLine = nullptr,
+    .defineChar = SerDefineChar,
+    .cursorOn = SerCursorOn,
+    .cursorOff = SerCursorOff,
+    .displayOff = nullptr,
+    .close = SerClose,
 };
 
 void SerReadConfig(const std::string& section) {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/lcd.h"
+#include "display/lcd_driver.h"
 #include "display/uart_layer.h"
 
 // The display's own UART layer.

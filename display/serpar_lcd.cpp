@@ -8,10 +8,11 @@
 
 #include "config/ini.h"
 #include "config/short_string.h"
-#include "display/lcd.h"
-#include "platform/machine/clock.h"
+#include "display/lcd_driver.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/wait.h"
 
 uint16_t SpDataPort = 0;
 uint16_t SpControlPort = 0;
@@ -78,6 +79,7 @@ void GotoForFront(uint8_t line, uint8_t column, uint8_t length) { SpGotoXY(line,
 // No line command of its own, no display-off and nothing to release.
 const LcdDriver kSerialParallelLcdDriver = {
     .readConfig = SpReadConfig,
+    .useSize = nullptr,
     .init = SpInit,
     .clear = SpClear,
     .gotoXY = GotoForFront,

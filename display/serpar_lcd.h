@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/lcd.h"
+#include "display/lcd_driver.h"
 
 // Driver state, all 0 until the configuration is read.
 extern uint16_t SpDataPort;

@@ -4,9 +4,11 @@
 
 #include <new>
 
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/wait.h"
 
 const UartPortInfo kUartPorts[4] = {
     {0x3F8, 4, 0x10, false},

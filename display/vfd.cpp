@@ -6,11 +6,12 @@
 #include "display/vfd.h"
 
 #include "config/ini.h"
-#include "display/lcd.h"
+#include "display/lcd_driver.h"
 #include "display/parallel_lcd.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/wait.h"
 
 uint16_t VfdDataPort = 0;
 uint16_t VfdControlPort = 0;
@@ -52,6 +53,7 @@ void Write(uint8_t v, uint8_t high, uint8_t low, uint16_t pause) {
 // No line command, no display-off and nothing to release.
 const LcdDriver kVfdLcdDriver = {
     .readConfig = VfdReadConfig,
+    .useSize = nullptr,
     .init = VfdInit,
     .clear = VfdClear,
     .gotoXY = VfdGotoXY,

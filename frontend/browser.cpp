@@ -9,12 +9,13 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "ui/keys.h"
-#include "ui/widgets.h"
 #include "library/search.h"
 #include "library/song_info.h"
 #include "library/song_store.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
 
 ScrollLine ScrollLines[4];
 int16_t TagBalance = 0;

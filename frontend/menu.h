@@ -2,7 +2,7 @@
 // section in the list chooser and carries out the chosen entry: another
 // section ("[name]"), a shell command ("SHELL c command"), a play command
 // ("PLAY c command", which ends the walk), "Quit", or a built-in command by
-// its number.
+// its number (through MenuHooks).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,15 @@ constexpr int kMenuMaxEntries = 300;
 extern MenuEntry MenuEntries[kMenuMaxEntries];
 extern uint16_t MenuEntryCount;
 
+// The engine's way to the built-in commands (frontend/menu_commands.h), which
+// sit above it: they browse and play, and playing runs a menu section. Set
+// once at start-up (FrontEndHooksSet); unset, a number entry does nothing.
+struct MenuHooksRecord {
+  void (*RunCommand)(int16_t code) = nullptr;
+};
+
+extern MenuHooksRecord MenuHooks;
+
 // Replaces $HELPBOXES, $USEGENRES, $FILEINFO, $PLAYOPTIONS and $MP3PROG (found
 // in any case, first occurrence of each only) and rebuilds PlayOptions first.
 // The result is cut to 255 characters.
@@ -43,11 +52,6 @@ void MenuRun(const std::string& section);
 // program (exit code 0) when velkmenu.cfg cannot be opened.
 std::string MenuShowSection(const std::string& section);
 
-// Performs the built-in command `code`; numbers without a command do nothing.
-void MenuCommand(int16_t code);
-// Whether `code` is a built-in command (the configuration checker asks).
-bool MenuCommandKnown(int16_t code);
-
 // "Quit Player?" on the display; true for yes.
 bool MenuAskQuit();
 
@@ -56,4 +60,5 @@ bool MenuAskQuit();
 std::string MenuChooseMapFile();
 
 // Back to the state at program start (the simulated PC calls it before each test).
+// The hook is unset again.
 void MenuReset();

@@ -9,16 +9,17 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "ui/keys.h"
 #include "frontend/menu.h"
 #include "frontend/shell.h"
-#include "ui/widgets.h"
 #include "library/genres.h"
 #include "library/scan.h"
 #include "library/song_store.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
 
 SongListEntry Playlist[kSongListMax];
 

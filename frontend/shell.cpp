@@ -6,13 +6,14 @@
 #include "config/settings.h"
 #include "display/lcd.h"
 #include "display/logo.h"
-#include "ui/keys.h"
-#include "ui/widgets.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/exec.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
 #include "remote/button_map.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
 
 namespace {
 

@@ -7,26 +7,29 @@
 #include "config/ini.h"
 #include "config/settings.h"
 #include "config/state.h"
+#include "config/version.h"
 #include "display/lcd.h"
 #include "display/logo.h"
 #include "frontend/browser.h"
 #include "frontend/menu.h"
+#include "frontend/menu_commands.h"
 #include "frontend/playlist.h"
 #include "frontend/shell.h"
-#include "ui/keys.h"
-#include "ui/widgets.h"
 #include "library/cd.h"
 #include "library/database.h"
 #include "library/genres.h"
 #include "library/search.h"
 #include "library/song_store.h"
 #include "library/xms.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/program_end.h"
+#include "platform/machine/wait.h"
 #include "remote/button_map.h"
 #include "remote/receiver.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
 
 namespace {
 
@@ -66,6 +69,7 @@ void FrontEndHooksSet() {
   UiHooks.ExpandDirectives = MenuExpandDirectives;
   LibraryHooks.BrowseSongs = SongListBrowse;
   LibraryHooks.PlayCommand = ShellPlayCommand;
+  MenuHooks.RunCommand = MenuCommand;
 }
 
 bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {

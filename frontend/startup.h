@@ -11,8 +11,9 @@
 #include <vector>
 
 // Sets the hooks through which the widgets and the library reach up into the
-// front end (UiHooks.ExpandDirectives, LibraryHooks.BrowseSongs). The first
-// step of VelkStartUp.
+// front end (UiHooks.ExpandDirectives, LibraryHooks.BrowseSongs), and the
+// menu engine reaches the built-in commands (MenuHooks.RunCommand). The
+// first step of VelkStartUp.
 void FrontEndHooksSet();
 
 // Brings everything up, from the start line to the sparkle characters.

@@ -7,6 +7,7 @@
 #include "devices/setup/machine_setup.h"
 #include "frontend/startup.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
 
 int main(int argc, char** argv) {
   MachineStart();

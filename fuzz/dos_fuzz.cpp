@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_machine.h"
+#include "platform/machine/program_end.h"
 
 namespace fs = std::filesystem;
 

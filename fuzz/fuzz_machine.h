@@ -14,10 +14,11 @@
 #include "devices/setup/machine_setup.h"
 #include "library/song_store.h"
 #include "library/xms.h"
-#include "platform/dos/dos.h"
 #include "platform/bios/keyboard.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
+#include "platform/machine/program_end.h"
 
 struct FuzzProgramExit {
   int code;

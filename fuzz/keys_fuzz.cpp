@@ -15,9 +15,9 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
+#include "fuzz/fuzz_machine.h"
 #include "ui/keys.h"
 #include "ui/widgets.h"
-#include "fuzz/fuzz_machine.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "fuzz/fuzz_machine.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/program_end.h"
 
 namespace {
 

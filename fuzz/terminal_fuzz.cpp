@@ -1,12 +1,12 @@
 // libFuzzer target for the terminal key decoder of the platform keyboard:
 // raw terminal bytes, delivered in pieces, turned into keystrokes by the
-// host terminal decoder.
+// terminal decoder.
 // The first input byte sets the piece length. Every piece ends with the
 // decoder waiting only on an unfinished escape sequence; a final flush
 // leaves nothing; no more keystrokes come out than bytes went in, and a
 // byte other than ESC gives exactly the keystroke KeystrokeOfByte names.
-#include "platform/host/host.h"
 #include "platform/bios/keyboard.h"
+#include "platform/host/host.h"
 #include "platform/machine/machine.h"
 
 #include <cstdint>
@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gTermBytes.clear();
   for (size_t at = 0; at < bytes.size(); at += piece) {
     gTermBytes.append(bytes, at, piece);
-    HostTerminalDecode(gTermBytes, false, CollectKey);
+    TerminalDecodeKeys(gTermBytes, false, CollectKey);
     if (!gTermBytes.empty() && gTermBytes[0] != 27) Fail("a piece left bytes that are no escape sequence");
     if (gTermBytes.size() > 8) Fail("an unfinished sequence longer than any known one");
   }
-  HostTerminalDecode(gTermBytes, true, CollectKey);
+  TerminalDecodeKeys(gTermBytes, true, CollectKey);
   if (!gTermBytes.empty()) Fail("a flush left bytes");
   if (gKeys.size() > bytes.size()) Fail("more keystrokes than bytes");
   if (bytes.find('\x1b') == std::string::npos) {

@@ -8,10 +8,11 @@
 
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "ui/widgets.h"
 #include "library/song_list.h"
 #include "platform/dos/cdrom.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
+#include "ui/widgets.h"
 
 uint8_t CdDriveCount = 0;
 char CdFirstLetter = 0;

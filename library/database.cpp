@@ -10,11 +10,11 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "ui/widgets.h"
 #include "library/song_store.h"
-#include "library/xms.h"
-#include "platform/machine/clock.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
+#include "ui/widgets.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "ui/keys.h"
-#include "ui/widgets.h"
 #include "library/database.h"
 #include "library/song_store.h"
 #include "library/tag_read.h"
-#include "library/xms.h"
-#include "platform/machine/clock.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
 
 const char* const AudioExtensions[kAudioExtensionCount] = {
     ".MP3", ".MP2", ".APE", ".WAV", ".AC3", ".MPC", ".AAC", ".OGG", ".FLA",

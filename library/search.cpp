@@ -11,12 +11,12 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "ui/keys.h"
-#include "ui/widgets.h"
 #include "library/genres.h"
 #include "library/song_store.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
 
 ShortString<5> PadLetters[10];
 SongListEntry SearchResults[kSongListMax];

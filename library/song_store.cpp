@@ -1,18 +1,25 @@
-// Song records in the pages of the XMS block, through the one page buffer.
+// Song records in the pages of the XMS block, through the one page buffer,
+// and the block itself.
 #include "library/song_store.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
-#include "ui/widgets.h"
+#include "display/lcd.h"
 #include "library/xms.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/machine/program_end.h"
+#include "platform/machine/wait.h"
+#include "ui/widgets.h"
 
 uint16_t TotalSongs = 0;
 int32_t PageFill = 0;
 uint16_t PagesStored = 0;
 FarPtr SongPageBuffer;
+uint16_t SongStoreHandle = 0;
 
 namespace {
 
@@ -61,6 +68,16 @@ void SetSlot200(uint16_t s, std::string_view record) {
   p[0] = uint8_t(kSongRecordLength);
   std::memcpy(p + 1, record.data(), n);
   std::memset(p + 1 + n, ' ', kSongRecordLength - n);
+}
+
+// Start-up cannot go on without the block.
+void StopWithoutXms() {
+  ConWriteLine("Unable to allocate XMS");
+  ConWriteLine("Make sure you have HIMEM.SYS loaded in your config.sys file.");
+  // On the small PC the driver's size is a machine setting: say which.
+  const std::string hint = MachineSettingsXmsHint(kSongStoreKb);
+  if (!hint.empty()) ConWriteLine(hint);
+  PlatformExit(0);
 }
 
 // Brings page q + 1 (q zero-based) into the buffer. The buffer already
@@ -361,6 +378,50 @@ void SongStoreWritePages(const uint8_t* images, uint16_t pages) {
       SongPageEmpty();
     }
   }
+}
+
+// ---- The block in extended memory ---------------------------------------------------
+
+void SongStoreInit() {
+  PageFill = 0;
+  PagesStored = 0;
+  SongPageReset();
+  if (!XmsDetect()) StopWithoutXms();
+  SongStoreHandle = XmsAllocate(kSongStoreKb);
+  // Handle 0 would mean conventional memory: the store cannot run without
+  // its own block, just as it cannot without a driver.
+  if (SongStoreHandle == 0) StopWithoutXms();
+}
+
+bool SongStoreMovePage(uint16_t n) {
+  const uint32_t offset = uint32_t(n - 1) * kSongPageBytes;
+  if (XmsMoveToXms(SongPageBuffer, kSongPageBytes, SongStoreHandle, offset)) return true;
+  ConWriteLine("Error on Move to XMS: " + std::to_string(n) + " Error: " + std::to_string(XmsLastError));
+  return false;
+}
+
+void SongStoreWritePage(uint16_t n) {
+  SongPageBytes();  // the buffer exists before it is moved
+  SongStoreMovePage(n);
+  SongPageEmpty();
+}
+
+void SongStoreFlushPage() {
+  // A full store has no page under construction: page 75 would lie beyond
+  // the block, and writing its empty slots could only fail.
+  if (PagesStored >= kSongStorePages) {
+    SongPageEmpty();
+    return;
+  }
+  SongStoreWritePage(uint16_t(PagesStored + 1));
+}
+
+void SongStoreRelease() {
+  if (XmsFree(SongStoreHandle)) return;
+  ConWriteLine("Error Releasing!");
+  LcdClear();
+  LcdWriteLine(1, "Error Releasing");
+  LcdWriteLine(2, "  Memory!");
 }
 
 void SongStoreReset() {

@@ -4,11 +4,10 @@
 // memory that every record passes through.
 //
 // Calling rules: a run of appends is opened by SongStoreReloadLastPage and
-// closed by SongStoreFlushPage (library/xms.h); between the two nothing may
-// read or replace a song, since the page under construction is in the
-// buffer. The caller counts: it adds 1 to TotalSongs just before each
-// append. Reads and SongStoreSetRecord may follow one another freely
-// outside such a run.
+// closed by SongStoreFlushPage; between the two nothing may read or
+// replace a song, since the page under construction is in the buffer. The
+// caller counts: it adds 1 to TotalSongs just before each append. Reads and
+// SongStoreSetRecord may follow one another freely outside such a run.
 //
 // The buffer remembers which page it holds, so reads of songs on the same
 // page move nothing; a page is moved in only when another one is wanted.
@@ -25,6 +24,9 @@ constexpr uint16_t kSongRecordLength = 200;
 constexpr uint16_t kSongsPerPage = 200;
 constexpr uint16_t kSongSlotBytes = 201;          // length byte + 200 characters
 constexpr uint16_t kSongStoreCapacity = 14800;    // 74 pages of 200
+constexpr uint16_t kSongStoreKb = 2930;           // the XMS block: 3,000,320 bytes
+constexpr uint32_t kSongPageBytes = 40200;        // 200 slots of 201 bytes
+constexpr uint16_t kSongStorePages = 74;          // whole pages in the block
 
 extern uint16_t TotalSongs;
 extern int32_t PageFill;        // slots used on the page under construction
@@ -105,6 +107,29 @@ void SongPageReset();
 bool SongStoreReadPages(std::vector<uint8_t>& images, bool forPath);
 // Writes `pages` page images, back to back in `images`, as pages 1, 2, ...
 void SongStoreWritePages(const uint8_t* images, uint16_t pages);
+
+// ---- The block in extended memory (the XMS layer, library/xms.h) ---------------------
+// The block holds 74 pages of 40,200 bytes (200 slots of 201 bytes) from
+// offset 0; page n lies at (n - 1) * 40,200.
+
+// The song store's one extended-memory block.
+extern uint16_t SongStoreHandle;
+
+// Start-up's "Init XMS": resets the page counters, finds the driver and
+// allocates the block. Without a driver, or when the driver refuses the
+// block, it writes its two console lines and ends the program with 0.
+void SongStoreInit();
+// Moves the page buffer into page n of the block, then empties the buffer.
+// A failed move is one console line; the program goes on.
+void SongStoreWritePage(uint16_t n);
+// Writes the page under construction (PagesStored + 1). A full store has
+// none: the buffer is only emptied.
+void SongStoreFlushPage();
+// The move of SongStoreWritePage alone: the buffer into page n, the console
+// line on failure; the buffer keeps its contents.
+bool SongStoreMovePage(uint16_t n);
+// Shut-down: frees the block; a failure is shown on the console and display.
+void SongStoreRelease();
 
 // Back to the state at program start (the simulated PC calls it before each test).
 void SongStoreReset();

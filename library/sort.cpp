@@ -18,7 +18,6 @@
 
 #include "library/song_info.h"
 #include "library/song_store.h"
-#include "library/xms.h"
 
 namespace {
 

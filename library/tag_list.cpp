@@ -9,9 +9,10 @@
 #include "config/settings.h"
 #include "config/state.h"
 #include "display/lcd.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
 #include "ui/keys.h"
 #include "ui/widgets.h"
-#include "platform/machine/clock.h"
 
 namespace {
 

@@ -1,18 +1,12 @@
-// The XMS driver calls and the song store's block.
+// The XMS driver calls.
 #include "library/xms.h"
 
 #include <cstring>
-#include <string>
 
-#include "display/lcd.h"
-#include "library/song_store.h"
-#include "platform/bios/console.h"
-#include "platform/machine/machine_settings.h"
 #include "platform/dos/xms.h"
 
 FarPtr XmsEntry;
 uint8_t XmsLastError = 0;
-uint16_t SongStoreHandle = 0;
 
 namespace {
 
@@ -45,15 +39,6 @@ bool Move(const XmsMoveRecord& m) {
   r.ds = gMoveHome.seg;
   r.si = gMoveHome.off;
   return DriverCall(r);
-}
-
-void StopWithoutXms() {
-  ConWriteLine("Unable to allocate XMS");
-  ConWriteLine("Make sure you have HIMEM.SYS loaded in your config.sys file.");
-  // On the small PC the driver's size is a machine setting: say which.
-  const std::string hint = MachineSettingsXmsHint(kSongStoreKb);
-  if (!hint.empty()) ConWriteLine(hint);
-  PlatformExit(0);
 }
 
 }  // namespace
@@ -118,48 +103,4 @@ void XmsReset() {
   XmsLastError = 0;
   // Conventional memory may have been laid out anew since the last run.
   gMoveHome = FarPtr{};
-}
-
-// ---- The song store's block --------------------------------------------------
-
-void SongStoreInit() {
-  PageFill = 0;
-  PagesStored = 0;
-  SongPageReset();
-  if (!XmsDetect()) StopWithoutXms();
-  SongStoreHandle = XmsAllocate(kSongStoreKb);
-  // Handle 0 would mean conventional memory: the store cannot run without
-  // its own block, just as it cannot without a driver.
-  if (SongStoreHandle == 0) StopWithoutXms();
-}
-
-bool SongStoreMovePage(uint16_t n) {
-  const uint32_t offset = uint32_t(n - 1) * kSongPageBytes;
-  if (XmsMoveToXms(SongPageBuffer, kSongPageBytes, SongStoreHandle, offset)) return true;
-  ConWriteLine("Error on Move to XMS: " + std::to_string(n) + " Error: " + std::to_string(XmsLastError));
-  return false;
-}
-
-void SongStoreWritePage(uint16_t n) {
-  SongPageBytes();  // the buffer exists before it is moved
-  SongStoreMovePage(n);
-  SongPageEmpty();
-}
-
-void SongStoreFlushPage() {
-  // A full store has no page under construction: page 75 would lie beyond
-  // the block, and writing its empty slots could only fail.
-  if (PagesStored >= kSongStorePages) {
-    SongPageEmpty();
-    return;
-  }
-  SongStoreWritePage(uint16_t(PagesStored + 1));
-}
-
-void SongStoreRelease() {
-  if (XmsFree(SongStoreHandle)) return;
-  ConWriteLine("Error Releasing!");
-  LcdClear();
-  LcdWriteLine(1, "Error Releasing");
-  LcdWriteLine(2, "  Memory!");
 }

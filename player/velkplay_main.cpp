@@ -2,6 +2,7 @@
 // like any player: options, then a playlist, a song or a drive pattern.
 #include "devices/setup/machine_setup.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
 #include "player/vp_player.h"
 
 namespace {

@@ -4,11 +4,13 @@
 // platform clock, so nothing spins and a virtual clock plays at once.
 #include <algorithm>
 
-#include "platform/machine/clock.h"
-#include "platform/dos/dos.h"
 #include "platform/bios/keyboard.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
+#include "platform/machine/program_end.h"
+#include "platform/machine/wait.h"
 #include "player/vp_decode.h"
 #include "player/vp_output.h"
 #include "player/vp_player.h"

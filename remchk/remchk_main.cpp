@@ -10,6 +10,7 @@
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
 #include "remote/receiver.h"
 
 namespace {

@@ -4,12 +4,13 @@
 
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "ui/widgets.h"
-#include "platform/machine/clock.h"
-#include "platform/dos/dos.h"
 #include "platform/bios/keyboard.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wait.h"
 #include "remote/receiver.h"
+#include "ui/widgets.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 
 #include <string>
 
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wait.h"
 
 namespace {
 

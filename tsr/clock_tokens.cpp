@@ -3,6 +3,7 @@
 // timer interrupt may not ask DOS for the time.
 #include "platform/machine/clock.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/wait.h"
 #include "tsr/tsr.h"
 
 namespace {

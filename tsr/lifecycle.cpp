@@ -6,11 +6,13 @@
 
 #include "config/ini.h"
 #include "display/lcd.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
-#include "platform/machine/machine.h"
 #include "platform/dos/resident.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
 #include "tsr/tsr.h"
 
 TsrSettingsRecord TsrSettings;

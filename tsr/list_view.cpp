@@ -3,6 +3,7 @@
 // player's file list is shown with its neighbours.
 #include "display/lcd.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "tsr/tsr.h"
 

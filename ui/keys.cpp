@@ -10,10 +10,11 @@
 
 #include "config/settings.h"
 #include "config/short_string.h"
+#include "platform/bios/keyboard.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/interrupts.h"
-#include "platform/bios/keyboard.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wait.h"
 
 namespace {
 

@@ -8,10 +8,11 @@
 #include "config/settings.h"
 #include "config/short_string.h"
 #include "display/lcd.h"
-#include "ui/keys.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/wait.h"
+#include "ui/keys.h"
 
 UiHooksRecord UiHooks;
 

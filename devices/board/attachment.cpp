@@ -1,18 +1,10 @@
-// The attachment table and what goes through it: the port settings check,
-// the attaching at machine start, the ticks and the glass dumps.
+// The attachment table and what goes through it: the port settings check
+// and the glass dumps.
 #include "devices/board/attachment.h"
 
 #include <cstdio>
 
-#include "devices/serial/attach_lirc.h"
-#include "devices/serial/attach_tty.h"
 #include "devices/board/device_area.h"
-#include "devices/serial/irman.h"
-#include "devices/board/parallel_port.h"
-#include "devices/serial/remote_presses.h"
-#include "devices/board/uart.h"
-#include "devices/serial/x10.h"
-#include "platform/host/host.h"
 #include "platform/dos/ini_scan.h"
 #include "platform/machine/machine_settings.h"
 
@@ -25,8 +17,6 @@ const Attachment* const kTable[] = {&kAttachNone, &kAttachHd44780, &kAttachPpdev
                                     &kAttachLcdSerial};
 constexpr uint8_t kTableSize = sizeof kTable / sizeof kTable[0];
 
-const char* const kLptSetting[3] = {"VELK_LPT1", "VELK_LPT2", "VELK_LPT3"};
-const char* const kComSetting[4] = {"VELK_COM1", "VELK_COM2", "VELK_COM3", "VELK_COM4"};
 
 // "hd44780, ppdev:DEVICE or none" for the records a port of `portKind` takes.
 std::string Forms(uint8_t portKind) {
@@ -58,6 +48,9 @@ PortRecords OnParallelPorts() {
 }
 
 }  // namespace
+
+const char* const kLptSetting[3] = {"VELK_LPT1", "VELK_LPT2", "VELK_LPT3"};
+const char* const kComSetting[4] = {"VELK_COM1", "VELK_COM2", "VELK_COM3", "VELK_COM4"};
 
 const Attachment kAttachNone = {
     .name = "none",
@@ -131,61 +124,6 @@ bool AttachmentCheckSettings(std::string& error) {
   for (const Attachment* a : kTable)
     if (a->checkSettings && !a->checkSettings(error)) return false;
   return true;
-}
-
-bool AttachmentAttachAll(std::string& error) {
-  const MachineSettingsRecord& s = MachineSettings();
-  for (uint8_t n = 1; n <= 3; ++n) {
-    const Attachment* a = nullptr;
-    std::string arg;
-    if (!AttachmentParse(kLptSetting[n - 1], s.lpt[n - 1], kAttachParallel, a, arg, error)) return false;
-    // A port with nothing on it is left unclaimed: its addresses read FFh,
-    // as on a PC without that port.
-    if (a == &kAttachNone) continue;
-    std::string why;
-    if (!ParallelAttach(n, *a, arg, why)) {
-      error = std::string(kLptSetting[n - 1]) + "=" + s.lpt[n - 1] + " cannot be attached: " + why;
-      return false;
-    }
-  }
-  // The four UARTs are there whatever hangs on them, as on a PC with four
-  // serial ports.
-  for (uint8_t n = 1; n <= 4; ++n) {
-    const Attachment* a = nullptr;
-    std::string arg;
-    if (!AttachmentParse(kComSetting[n - 1], s.com[n - 1], kAttachSerial, a, arg, error)) return false;
-    std::string why;
-    if (!UartAttach(n, *a, arg, why)) {
-      error = std::string(kComSetting[n - 1]) + "=" + s.com[n - 1] + " cannot be attached: " + why;
-      return false;
-    }
-  }
-  if (!s.remoteFile.empty()) {
-    std::string script;
-    if (!HostReadWholeFile(s.remoteFile, script)) {
-      error = "VELK_REMOTE: " + s.remoteFile + " cannot be read";
-      return false;
-    }
-    if (!RemotePressesStart(script, error)) return false;
-  }
-  return RemotePressBoxStart(s.machineFile, error);
-}
-
-void AttachmentDetachAll() {
-  RemotePressBoxStop();
-  ParallelDetachAll();
-  UartDetachAll();
-}
-
-void AttachmentTickAll(uint64_t nowUs) {
-  for (uint8_t n = 1; n <= 3; ++n) {
-    const Attachment& a = ParallelAttached(n);
-    if (a.tick) a.tick(n, nowUs);
-  }
-  for (uint8_t n = 1; n <= 4; ++n) {
-    const Attachment& a = UartAttached(n);
-    if (a.tick) a.tick(n, nowUs);
-  }
 }
 
 void AttachmentDumpGlass(std::string& bytes, std::string& utf8) {

@@ -80,6 +80,10 @@ uint8_t AttachmentIndex(const Attachment& a);
 const Attachment& AttachmentNone();
 const Attachment* AttachmentNamed(const std::string& name);
 
+// The machine settings of the ports.
+extern const char* const kLptSetting[3];   // VELK_LPT1 .. VELK_LPT3
+extern const char* const kComSetting[4];   // VELK_COM1 .. VELK_COM4
+
 // A port setting's value split and checked against the table: the record
 // and its own value. "" means none. False with a message naming `setting`
 // and the values a port of `portKind` takes.
@@ -89,13 +93,6 @@ bool AttachmentParse(const char* setting, const std::string& value, uint8_t port
 // Every device setting of the machine settings record: the port values and
 // each record's own settings; false with one line naming the setting.
 bool AttachmentCheckSettings(std::string& error);
-// Attaches what the port settings name; false with a message naming the
-// setting. Run after AttachmentCheckSettings.
-bool AttachmentAttachAll(std::string& error);
-// Detaches every port.
-void AttachmentDetachAll();
-// Passes the time on to every attached device.
-void AttachmentTickAll(uint64_t nowUs);
 // The glass of the attached display, if any: bytes and UTF-8 (empty when
 // none shows).
 void AttachmentDumpGlass(std::string& bytes, std::string& utf8);
@@ -109,7 +106,8 @@ bool AttachmentFillGlass(GlassRecord& glass, uint64_t nowMs);
 struct IniScanFile;
 void AttachmentGlassSize(const IniScanFile* file, uint8_t& lines, uint8_t& length);
 
-// The records of today's devices (devices/attach_*.cpp).
+// The records of today's devices, in the files of their folders under
+// devices/ (displays/, serial/, board/attach_ppdev.cpp).
 extern const Attachment kAttachNone;
 extern const Attachment kAttachHd44780;
 extern const Attachment kAttachPpdev;
@@ -117,3 +115,7 @@ extern const Attachment kAttachSerpar;
 extern const Attachment kAttachVfd;
 extern const Attachment kAttachGameboy;
 extern const Attachment kAttachLcdSerial;
+extern const Attachment kAttachIrman;
+extern const Attachment kAttachX10;
+extern const Attachment kAttachTty;
+extern const Attachment kAttachLirc;

@@ -2,6 +2,8 @@
 // registers are computed from the platform clock at each read.
 #include "devices/board/cmos_rtc.h"
 
+#include "devices/host/host_cmos_rtc.h"
+
 #include "platform/machine/clock.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/ports.h"

@@ -17,8 +17,3 @@ void CmosRtcAttach();
 // 2004 unless a test sets another; on the host clock the attach takes the
 // host's local date.
 void CmosRtcSetStartDate(uint16_t year, uint8_t month, uint8_t day);
-
-// ---- Host back end (host_linux_cmos_rtc.cpp) ----------------------------------
-
-// Today's local date.
-void HostLocalDate(uint16_t& year, uint8_t& month, uint8_t& day);

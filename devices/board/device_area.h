@@ -95,7 +95,7 @@ struct SerparModule {
   uint8_t shift, bits;        // the shift register and the bits clocked into it
   uint8_t escLen;             // 0, or 1 + digits after a backslash
   uint8_t escDigits[3];
-  uint8_t expect;             // what the next byte of the stream is (serpar.cpp)
+  uint8_t expect;             // what the next byte of the stream is (SerialCommandStep, serial_commands.h)
   uint8_t argIndex, argColumn, defining;
   uint8_t cursor;             // linear position, 0 = line 1, column 1
   uint8_t cursorOn, blinkOn;
@@ -165,7 +165,7 @@ struct SerialLcdModule {
   uint8_t customChar[12];
   uint8_t customCharOffset1, customCharOffset2, customCharStart;
   // Decoder.
-  uint8_t state;        // LcdSerialState
+  uint8_t state;        // SerialCommandStep (serial_commands.h)
   uint8_t got;          // bytes of the current state taken
   uint8_t pending[2];
   uint8_t defining;     // the custom character being defined
@@ -191,3 +191,7 @@ struct DeviceArea {
 static_assert(sizeof(DeviceArea) <= sizeof(MachineBlock::devices));
 
 inline DeviceArea& Devices() { return *reinterpret_cast<DeviceArea*>(Machine().devices); }
+
+// A mark of the device registers that changes with every change of the glass
+// (the screen view's and the LCDd mirror's look at whether to redraw).
+uint64_t MachineGlassMark(uint64_t nowUs);

@@ -16,6 +16,7 @@
 #include "devices/board/device_area.h"
 #include "devices/board/pic.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/ports.h"
 
 namespace {

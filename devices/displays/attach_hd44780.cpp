@@ -8,6 +8,7 @@
 
 #include "devices/board/attachment.h"
 #include "devices/board/device_area.h"
+#include "devices/displays/display_attach.h"
 #include "devices/displays/hd44780.h"
 #include "devices/displays/hd44780_rom.h"
 #include "platform/dos/ini_scan.h"
@@ -53,8 +54,7 @@ void PanelFromDisplayConfig(Hd44780Config& c) {
     c.length = uint8_t(length);
   }
   std::string section;
-  if (!IniScanFind(f, "LCD Settings", "LCD", section) || section.empty()) return;
-  if (IniScanInt(f, section, "LCDType") != 1) return;
+  if (!DisplayDriverSection(f, 1, section)) return;
   c.pinRs = uint8_t(IniScanInt(f, section, "RS_Pin"));
   c.pinRw = uint8_t(IniScanInt(f, section, "RW_Pin"));
   c.pinE = uint8_t(IniScanInt(f, section, "Enable_Pin"));

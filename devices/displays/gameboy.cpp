@@ -3,8 +3,8 @@
 #include "devices/displays/gameboy.h"
 
 #include "devices/board/device_area.h"
-#include "devices/displays/glass_view.h"
 #include "devices/board/parallel_port.h"
+#include "devices/displays/glass_view.h"
 #include "platform/machine/clock.h"
 
 namespace {

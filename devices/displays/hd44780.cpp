@@ -28,8 +28,8 @@
 
 #include "devices/board/attachment.h"
 #include "devices/board/device_area.h"
-#include "devices/displays/glass_view.h"
 #include "devices/board/parallel_port.h"
+#include "devices/displays/glass_view.h"
 #include "platform/host/host.h"
 
 namespace {

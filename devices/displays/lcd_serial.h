@@ -1,10 +1,15 @@
 // The emulated serial character module (VELK_COMn=lcd-serial): it takes the
 // bytes the UART sends and obeys the command bytes of the driver section of
-// velklcd.cfg that the serial display driver reads (prefix, clear, position
-// by column and row or as one linear byte, cursor and blink, custom
-// characters), and keeps its text, custom characters and cursor as a real
-// module does. Its state is in the machine block, so every program of one
-// machine writes to the same glass.
+// velklcd.cfg that the serial display driver reads (the set of
+// serial_commands.h: prefix, clear, position by column and row or as one
+// linear byte, cursor and blink, custom characters), and keeps its text,
+// custom characters and cursor as a real module does. Its state is in the
+// machine block, so every program of one machine writes to the same glass.
+//
+// Its own ways with the set: UseNormalCustom definitions open with 40h + 8n;
+// without a prefix a 0 is always text; a ClearScreen that is also GotoXY
+// clears; a linear module without a GotoXY code takes the position byte
+// right after the prefix, as the driver sends it then.
 //
 // Text bytes show through the HD44780 character ROM, as on the usual
 // modules (an HD44780 behind a serial controller); the codes CustomCharStart
@@ -16,28 +21,13 @@
 #include <string>
 
 struct GlassRecord;
+struct SerialCommandSet;
 struct SerialLcdModule;
 
-// Where the decoder is within a command.
-enum LcdSerialState : uint8_t {
-  kLcdSerialText = 0,      // text bytes, or the command prefix
-  kLcdSerialCommand,       // after the prefix: the command code
-  kLcdSerialPosition,      // the position bytes of a go-to
-  kLcdSerialCustomOpen,    // the rest of the "CustomChar" opening bytes
-  kLcdSerialCustomNumber,  // the character number of a definition
-  kLcdSerialCustomRows,    // its eight pixel rows
-  kLcdSerialStates
-};
-
-// The command set of a module with the usual serial backpack command set:
-// prefix FEh, clear 58h, go to 47h with column and row from 1, cursor 4Ah
-// and 4Bh, blink 53h and 54h, custom character 4Eh, at 19200 baud. A module
-// attached without a serial display section in velklcd.cfg obeys these.
-void LcdSerialDefaultCommands(SerialLcdModule& m);
-
-// Puts a fresh module (blank glass, cursor home, no cursor shown) with the
-// command set of `m` on COM `com`.
-void LcdSerialPowerOn(const SerialLcdModule& m, uint8_t com);
+// Puts a fresh module (blank glass, cursor home, no cursor shown) of `lines`
+// (1..4, else 4) x `length` (1..80, else 20) listening at `baud` (0: any)
+// with the command set `commands` on COM `com`.
+void LcdSerialPowerOn(uint8_t com, uint8_t lines, uint8_t length, uint16_t baud, const SerialCommandSet& commands);
 bool LcdSerialPresent();
 void LcdSerialRemove();
 

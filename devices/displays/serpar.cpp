@@ -1,28 +1,28 @@
 // An emulated Serial-Parallel display module on a parallel port: the bits
-// off the wires, the escapes, the command set and the glass.
+// off the wires, the escapes, and the glass the serial command decoder draws
+// on.
 #include "devices/displays/serpar.h"
 
+#include <cstring>
+
 #include "devices/board/device_area.h"
-#include "devices/displays/glass_view.h"
 #include "devices/board/parallel_port.h"
+#include "devices/displays/glass_view.h"
+#include "devices/displays/serial_commands.h"
 
 namespace {
-
-// What the next byte of the stream is.
-enum : uint8_t {
-  kText = 0,
-  kCommandCode,   // after the prefix
-  kLinear,        // the position byte of GotoXY
-  kColumn,        // the column of GotoXY, then
-  kRow,           // its row
-  kOpening,       // further bytes of the CustomChar string
-  kCharNumber,    // the number of the character being defined
-  kCharRows,      // its eight rows
-};
 
 constexpr uint8_t kStartCommand = 4;
 
 SerparModule& Module() { return Devices().serpar; }
+
+// Where the record keeps the command set; it has no UseNormalCustom.
+using M = SerparModule;
+constexpr SerialCommandPlaces<M> kPlaces = {
+    {&M::commandChar, &M::gotoXY, &M::gotoXYOffset, &M::startRow, &M::startColumn, &M::clearScreen, &M::showCursor,
+     &M::hideCursor, &M::blinkOnCode, &M::blinkOffCode, nullptr, &M::customCharStart, &M::customCharOffset1,
+     &M::customCharOffset2, &M::customCharLen},
+    &M::customChar};
 
 uint8_t Size(const SerparModule& m) { return uint8_t(m.lines * m.length); }
 
@@ -31,98 +31,26 @@ void Clear(SerparModule& m) {
   m.cursor = 0;
 }
 
-// Places the cursor at 0-based line and column; a place off the glass is
-// ignored, as the module's own bounds check does.
-void Place(SerparModule& m, int line, int column) {
-  if (line < 0 || line >= m.lines || column < 0 || column >= m.length) return;
-  m.cursor = uint8_t(line * m.length + column);
-}
+void ClearGlass() { Clear(Module()); }
 
-void Draw(SerparModule& m, uint8_t b) {
+void Place(uint8_t line, uint8_t column) { Module().cursor = uint8_t(line * Module().length + column); }
+
+void Draw(uint8_t b) {
+  SerparModule& m = Module();
   m.text[m.cursor % Size(m)] = b;
   m.cursor = uint8_t((m.cursor + 1) % Size(m));
 }
 
-bool IsCommand(const SerparModule& m, uint8_t b) {
-  if (b == m.gotoXY || b == kStartCommand) return true;
-  if (m.customCharLen > 0 && b == m.customChar[0]) return true;
-  const uint8_t codes[5] = {m.clearScreen, m.showCursor, m.hideCursor, m.blinkOnCode, m.blinkOffCode};
-  for (uint8_t c : codes)
-    if (c != 0 && b == c) return true;
-  return false;
-}
-
-void Command(SerparModule& m, uint8_t c) {
-  m.expect = kText;
-  if (c == m.gotoXY) {
-    m.expect = m.gotoXYOffset != 0 ? kLinear : kColumn;
-  } else if (c == m.clearScreen) {
-    Clear(m);
-  } else if (c == m.showCursor) {
-    m.cursorOn = 1;
-  } else if (c == m.hideCursor) {
-    m.cursorOn = 0;
-  } else if (c == m.blinkOnCode) {
-    m.blinkOn = 1;
-  } else if (c == m.blinkOffCode) {
-    m.blinkOn = 0;
-  } else if (m.customCharLen > 0 && c == m.customChar[0]) {
-    m.argIndex = 1;
-    m.expect = m.customCharLen > 1 ? kOpening : kCharNumber;
-  }
-  // kStartCommand and codes the module does not know change nothing.
-}
+// The module's own ways with the set (serpar.h).
+constexpr SerialCommandModule kFirmware = {.startCommand = kStartCommand, .zeroIsCommand = true,
+                                           .clearBeforeGoto = false, .positionAfterPrefix = false,
+                                           .clear = ClearGlass, .place = Place, .draw = Draw};
 
 // One byte of the stream, after the escapes.
 void Stream(SerparModule& m, uint8_t b) {
-  switch (m.expect) {
-    case kCommandCode:
-      Command(m, b);
-      return;
-    case kLinear: {
-      // The inverse of the driver's linear form: a module counting from 0
-      // subtracts one line and one column less.
-      const int rowFlag = m.startRow == 0 ? 1 : 0;
-      const int columnFlag = m.startColumn == 0 ? 1 : 0;
-      const int index = uint8_t(b - m.gotoXYOffset) + (rowFlag * m.length + columnFlag) - m.length - 1;
-      m.expect = kText;
-      if (index >= 0 && index < Size(m)) m.cursor = uint8_t(index);
-      return;
-    }
-    case kColumn:
-      m.argColumn = b;
-      m.expect = kRow;
-      return;
-    case kRow:
-      m.expect = kText;
-      Place(m, int(b) - m.startRow, int(m.argColumn) - m.startColumn);
-      return;
-    case kOpening:
-      if (b != m.customChar[m.argIndex]) {
-        m.expect = kText;  // not a definition after all
-        return;
-      }
-      if (++m.argIndex == m.customCharLen) m.expect = kCharNumber;
-      return;
-    case kCharNumber:
-      m.defining = uint8_t((b - m.customCharOffset1) & 7);
-      m.argIndex = 0;
-      m.expect = kCharRows;
-      return;
-    case kCharRows:
-      m.custom[m.defining][m.argIndex] = uint8_t((b - m.customCharOffset2) & 0x1F);
-      if (++m.argIndex == 8) m.expect = kText;
-      return;
-    default:
-      break;
-  }
-  if (m.commandChar != 0) {
-    if (b == m.commandChar) m.expect = kCommandCode;
-    else Draw(m, b);
-    return;
-  }
-  if (IsCommand(m, b)) Command(m, b);
-  else Draw(m, b);
+  const SerialCommandRecord r = {m.expect,   m.argIndex, m.argColumn, m.defining, m.cursorOn,
+                                 m.blinkOn, m.custom,   m.lines,     m.length};
+  SerialCommandsTake(kFirmware, SerialCommandsIn(m, kPlaces), r, b);
 }
 
 // One byte off the wires: escapes become the byte they stand for.
@@ -152,57 +80,24 @@ void Received(SerparModule& m, uint8_t b) {
 
 }  // namespace
 
-void SerparAttach(uint8_t lpt, uint8_t lines, uint8_t length, const SerparCommands& c) {
+void SerparAttach(uint8_t lpt, uint8_t lines, uint8_t length, const SerialCommandSet& commands) {
   SerparModule& m = Module();
   lines = lines < 1 ? 1 : lines > 4 ? 4 : lines;
   length = length < 1 ? 1 : length > 40 ? 40 : length;
-  uint8_t opening[12] = {};
-  uint8_t openingLen = 0;
-  // The opening string in the "254#78" form of the driver's key.
-  const std::string text = "#" + c.customChar;
-  for (size_t at = 0; at < text.size() && text[at] == '#' && openingLen < 12;) {
-    size_t end = text.find('#', at + 1);
-    unsigned v = 0;
-    bool valid = end != at + 1 && at + 1 < text.size();
-    for (size_t i = at + 1; i < (end == std::string::npos ? text.size() : end); ++i) {
-      if (text[i] < '0' || text[i] > '9') valid = false;
-      else v = (v * 10 + unsigned(text[i] - '0')) % 256;
-    }
-    opening[openingLen++] = valid ? uint8_t(v) : 0;
-    if (end == std::string::npos) break;
-    at = end;
-  }
+  SerialCommandSet c = commands;
+  c.useNormalCustom = 0;
   SerparModule fresh = {};
   fresh.present = 1;
   fresh.lpt = lpt;
   fresh.lines = lines;
   fresh.length = length;
-  fresh.commandChar = c.commandChar;
-  fresh.gotoXY = c.gotoXY;
-  fresh.gotoXYOffset = c.gotoXYOffset;
-  fresh.startRow = c.startRow;
-  fresh.startColumn = c.startColumn;
-  fresh.clearScreen = c.clearScreen;
-  fresh.showCursor = c.showCursor;
-  fresh.hideCursor = c.hideCursor;
-  fresh.blinkOnCode = c.blinkOn;
-  fresh.blinkOffCode = c.blinkOff;
-  fresh.customCharStart = c.customCharStart;
-  fresh.customCharOffset1 = c.customCharOffset1;
-  fresh.customCharOffset2 = c.customCharOffset2;
-  fresh.customCharLen = openingLen;
-  for (uint8_t i = 0; i < 12; ++i) fresh.customChar[i] = opening[i];
+  SerialCommandsKeep(fresh, kPlaces, c);
   // The module is powered once per machine: the same module put there by
   // another program of a shared machine keeps what it shows.
-  const bool same = m.present && m.lpt == lpt && m.lines == lines && m.length == length &&
-                    m.commandChar == fresh.commandChar && m.gotoXY == fresh.gotoXY &&
-                    m.gotoXYOffset == fresh.gotoXYOffset && m.startRow == fresh.startRow &&
-                    m.startColumn == fresh.startColumn && m.clearScreen == fresh.clearScreen &&
-                    m.showCursor == fresh.showCursor && m.hideCursor == fresh.hideCursor &&
-                    m.blinkOnCode == fresh.blinkOnCode && m.blinkOffCode == fresh.blinkOffCode &&
-                    m.customCharStart == fresh.customCharStart &&
-                    m.customCharOffset1 == fresh.customCharOffset1 &&
-                    m.customCharOffset2 == fresh.customCharOffset2 && m.customCharLen == fresh.customCharLen;
+  // Of the opening string only its length counts.
+  SerialCommandSet kept = SerialCommandsIn(m, kPlaces);
+  std::memcpy(kept.customChar, c.customChar, sizeof kept.customChar);
+  const bool same = m.present && m.lpt == lpt && m.lines == lines && m.length == length && kept == c;
   if (same) return;
   Clear(fresh);
   // Powering up is no edge: the lines start where the port drives them.
@@ -283,7 +178,7 @@ bool ModuleAreaValid(const MachineBlock& block, std::string& why) {
   const SerparModule& m = reinterpret_cast<const DeviceArea*>(block.devices)->serpar;
   if (m.present == 0) return true;
   if (m.present != 1 || m.lines < 1 || m.lines > 4 || m.length < 1 || m.length > 40 || m.lpt < 1 || m.lpt > 3 ||
-      m.cursor >= m.lines * m.length || m.escLen > 3 || m.expect > kCharRows || m.argIndex > 12 ||
+      m.cursor >= m.lines * m.length || m.escLen > 3 || m.expect >= kSerialCommandSteps || m.argIndex > 12 ||
       m.customCharLen > 12 || m.defining > 7) {
     why = "Serial-Parallel module state out of range";
     return false;

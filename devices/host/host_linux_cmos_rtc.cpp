@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "devices/board/cmos_rtc.h"
+#include "devices/host/host_cmos_rtc.h"
 #include "platform/host/host_sys.h"
 
 void HostLocalDate(uint16_t& year, uint8_t& month, uint8_t& day) {

@@ -6,9 +6,10 @@
 // and the receiver sends nothing more.
 #include "devices/serial/attach_lirc.h"
 
+#include "devices/board/uart.h"
 #include "devices/host/host_lirc.h"
 #include "devices/serial/irman.h"
-#include "devices/board/uart.h"
+#include "devices/serial/serial_host.h"
 #include "platform/bios/console.h"
 #include "platform/machine/interrupts.h"
 
@@ -50,14 +51,10 @@ void Line(uint8_t n, const std::string& line) {
   IrmanPress(n, bytes);  // lost when the receiver is not listening, as a real one's
 }
 
-template <uint8_t N>
-bool SourcePending(bool hostReady) {
-  return hostReady && gLirc[N - 1].fd >= 0;
-}
+int Fd(uint8_t n) { return gLirc[n - 1].fd; }
 
-template <uint8_t N>
-void SourceDeliver() {
-  LircState& s = gLirc[N - 1];
+void Deliver(uint8_t n) {
+  LircState& s = gLirc[n - 1];
   if (s.fd < 0) return;
   char buf[512];
   long got;
@@ -66,30 +63,23 @@ void SourceDeliver() {
     std::string line = s.pending.substr(0, nl);
     s.pending.erase(0, nl + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    Line(N, line);
+    Line(n, line);
   }
   if (s.pending.size() > 4096) s.pending.clear();  // no line ends: not lircd
   if (got < 0) {
     HostLircClose(s.fd);
     s.fd = -1;
-    ConWriteLine("COM" + std::to_string(unsigned(N)) + ": lircd at " + s.path +
+    ConWriteLine("COM" + std::to_string(unsigned(n)) + ": lircd at " + s.path +
                  " has gone away; the remote is off.");
   }
   UartPoll();
 }
 
-template <uint8_t N>
-int SourceFd() {
-  return gLirc[N - 1].fd;
-}
-
-template <uint8_t N>
-constexpr InterruptSource kSource = {"lircd", SourcePending<N>, SourceDeliver<N>, nullptr, SourceFd<N>, true};
+constexpr SerialHostHooks kHooks = {"lircd", Fd, Fd, Deliver};
 
 bool Parse(const std::string& arg, std::string& expected) {
-  if (!arg.empty() && arg[0] == '/') return true;
-  expected = "lirc:SOCKET with lircd's socket after the colon, such as lirc:/run/lirc/lircd";
-  return false;
+  return SerialHostPathParse(arg, "lirc:SOCKET with lircd's socket after the colon, such as lirc:/run/lirc/lircd",
+                             expected);
 }
 
 bool Attach(uint8_t n, const std::string& path, std::string& error) {
@@ -104,8 +94,7 @@ bool Attach(uint8_t n, const std::string& path, std::string& error) {
   gLirc[n - 1] = LircState{};
   gLirc[n - 1].fd = fd;
   gLirc[n - 1].path = path;
-  static const InterruptSource* const sources[4] = {&kSource<1>, &kSource<2>, &kSource<3>, &kSource<4>};
-  InterruptSourceAddDevice(sources[n - 1]);
+  SerialHostSourceAdd<kHooks>(n);
   return true;
 }
 

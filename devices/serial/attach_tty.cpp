@@ -8,9 +8,10 @@
 #include "devices/serial/attach_tty.h"
 
 #include "devices/board/device_area.h"
-#include "devices/host/host_tty.h"
-#include "devices/serial/serial_queue.h"
 #include "devices/board/uart.h"
+#include "devices/host/host_tty.h"
+#include "devices/serial/serial_host.h"
+#include "devices/serial/serial_queue.h"
 #include "platform/bios/console.h"
 #include "platform/machine/interrupts.h"
 
@@ -52,9 +53,9 @@ void Gone(uint8_t n) {
 }
 
 bool Parse(const std::string& arg, std::string& expected) {
-  if (!arg.empty() && arg[0] == '/') return true;
-  expected = "tty:DEVICE with the host serial device after the colon, such as tty:/dev/ttyS0 or tty:/dev/ttyUSB0";
-  return false;
+  return SerialHostPathParse(
+      arg, "tty:DEVICE with the host serial device after the colon, such as tty:/dev/ttyS0 or tty:/dev/ttyUSB0",
+      expected);
 }
 
 bool Attach(uint8_t n, const std::string& path, std::string& error) {
@@ -96,46 +97,37 @@ void ModemControl(uint8_t n, uint8_t lines) {
 
 bool Read(uint8_t n, uint8_t& byte) { return Valid(n) && gTty[n - 1].line.Take(byte); }
 
-// ---- One interrupt source per port ------------------------------------------------
+// ---- The port's interrupt source ------------------------------------------------
 
-template <uint8_t N>
-bool SourcePending(bool hostReady) {
-  return hostReady && gTty[N - 1].fd >= 0;
-}
+int Fd(uint8_t n) { return gTty[n - 1].fd; }
 
-template <uint8_t N>
-void SourceDeliver() {
-  TtyState& s = gTty[N - 1];
+void Deliver(uint8_t n) {
+  TtyState& s = gTty[n - 1];
   if (s.fd < 0) return;
-  ApplyFormat(N);
+  ApplyFormat(n);
   uint8_t buf[64];
   const size_t room = sizeof s.line.bytes - s.line.count;
   const long got = room == 0 ? 0 : HostTtyRead(s.fd, buf, room < sizeof buf ? room : sizeof buf);
   if (got < 0) {
-    Gone(N);
+    Gone(n);
     return;
   }
   for (long i = 0; i < got; ++i) s.line.Put(buf[i]);
-  UartDeviceReady(N);
+  UartDeviceReady(n);
   UartPoll();
 }
 
-template <uint8_t N>
-int SourceFd() {
+int WaitFd(uint8_t n) {
   // A full queue waits for the program before the line is read again.
-  const TtyState& s = gTty[N - 1];
+  const TtyState& s = gTty[n - 1];
   return s.line.count < sizeof s.line.bytes ? s.fd : -1;
 }
 
-template <uint8_t N>
-constexpr InterruptSource kSource = {"serial line", SourcePending<N>, SourceDeliver<N>, nullptr, SourceFd<N>, true};
+constexpr SerialHostHooks kHooks = {"serial line", Fd, WaitFd, Deliver};
 
 }  // namespace
 
-void TtyAddSource(uint8_t n) {
-  static const InterruptSource* const sources[4] = {&kSource<1>, &kSource<2>, &kSource<3>, &kSource<4>};
-  if (Valid(n)) InterruptSourceAddDevice(sources[n - 1]);
-}
+void TtyAddSource(uint8_t n) { SerialHostSourceAdd<kHooks>(n); }
 
 uint8_t TtyModemLines(uint8_t n) { return Valid(n) ? gTty[n - 1].modemLines : 0; }
 uint32_t TtyModemCalls(uint8_t n) { return Valid(n) ? gTty[n - 1].modemCalls : 0; }

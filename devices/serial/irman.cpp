@@ -4,8 +4,8 @@
 #include "devices/serial/irman.h"
 
 #include "devices/board/device_area.h"
-#include "devices/serial/serial_queue.h"
 #include "devices/board/uart.h"
+#include "devices/serial/serial_queue.h"
 #include "platform/machine/clock.h"
 
 namespace {

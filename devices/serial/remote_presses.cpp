@@ -4,13 +4,15 @@
 
 #include <vector>
 
+#include "devices/board/uart.h"
 #include "devices/host/host_press.h"
 #include "devices/serial/irman.h"
-#include "devices/board/uart.h"
 #include "devices/serial/x10.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wait.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "devices/serial/x10.h"
 
 #include "devices/board/device_area.h"
-#include "devices/serial/serial_queue.h"
 #include "devices/board/uart.h"
+#include "devices/serial/serial_queue.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "devices/setup/lcdd_mirror.h"
 
 #include "devices/board/attachment.h"
+#include "devices/board/device_area.h"
 #include "devices/host/host_lcdd.h"
-#include "devices/setup/machine_setup.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/interrupts.h"
 
 namespace {

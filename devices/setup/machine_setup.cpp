@@ -8,14 +8,16 @@
 #include "devices/board/device_area.h"
 #include "devices/displays/glass_view.h"
 #include "devices/setup/lcdd_mirror.h"
-#include "platform/machine/clock.h"
+#include "devices/setup/port_setup.h"
 #include "platform/bios/console.h"
+#include "platform/bios/keyboard.h"
+#include "platform/bios/screen_view.h"
 #include "platform/dos/dos.h"
 #include "platform/host/host.h"
-#include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
-#include "platform/bios/screen_view.h"
+#include "platform/machine/program_end.h"
 
 namespace {
 
@@ -61,15 +63,6 @@ bool MachineGlassPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPa
   panel.nextChangeUs = ~uint64_t(0);
   if (glass.blinkOn && glass.cursorLine != 0) panel.nextChangeUs = GlassNextBlinkUs(nowUs);
   return true;
-}
-
-uint64_t MachineGlassMark(uint64_t) {
-  // FNV-1a over the device registers: every write a display takes changes
-  // them. The blink needs no part here: the panel says when it changes.
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&Devices());
-  uint64_t h = 14695981039346656037ull;
-  for (size_t i = 0; i < sizeof(DeviceArea); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-  return h;
 }
 
 bool MachineWriteDumps(const std::string& dir) {

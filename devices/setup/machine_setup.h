@@ -32,5 +32,3 @@ bool MachineWriteDumps(const std::string& dir);
 // and the PC screen go on a terminal of `columns` x `rows`. False when no
 // display shows anything.
 bool MachineGlassPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPanel& panel);
-// A mark of the device registers that changes with every change of the glass.
-uint64_t MachineGlassMark(uint64_t nowUs);

@@ -1,8 +1,9 @@
 // The DOS console on the text screen at B800:0000.
 #include "platform/bios/console.h"
 
-#include "platform/host/host.h"
 #include "platform/bios/keyboard.h"
+#include "platform/host/host.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 
 namespace {

@@ -4,16 +4,17 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/machine/clock.h"
-#include "platform/host/host.h"
 #include "platform/bios/keyboard.h"
+#include "platform/host/host.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
+#include "platform/machine/program_end.h"
+#include "platform/machine/wait.h"
 
 namespace {
 
-constexpr uint16_t kBufStart = kBdaKbdBuffer;       // 001Eh
-constexpr uint16_t kBufEnd = kBdaKbdBuffer + 32;    // 003Eh
 
 enum class Source { None, Script, Stream, Terminal };
 Source gSource = Source::Script;
@@ -158,7 +159,7 @@ void TerminalDeliver() {
   if (!gTermBytes.empty()) {
     if (gTermBytes[0] == 27 && gTermEscSince == 0) gTermEscSince = now;
     bool flush = gTermEscSince != 0 && now - gTermEscSince > kEscWaitUs;
-    HostTerminalDecode(gTermBytes, flush, TerminalKey);
+    TerminalDecodeKeys(gTermBytes, flush, TerminalKey);
     if (gTermBytes.empty() || gTermBytes[0] != 27) gTermEscSince = 0;
   }
   TerminalDrainQueue();
@@ -208,42 +209,6 @@ void RingDeliver() {
 constexpr InterruptSource kRingSource = {"keyboard ring", RingPending, RingDeliver, nullptr, nullptr, true};
 
 }  // namespace
-
-uint16_t KeystrokeOfByte(uint8_t byte) {
-  // Scan codes of set 1 for the US layout, by the character they give.
-  static const char kRow1[] = "1234567890-=";
-  static const char kRow1Shift[] = "!@#$%^&*()_+";
-  static const char kRowQ[] = "qwertyuiop[]";
-  static const char kRowQShift[] = "QWERTYUIOP{}";
-  static const char kRowA[] = "asdfghjkl;'`";
-  static const char kRowAShift[] = "ASDFGHJKL:\"~";
-  static const char kRowZ[] = "\\zxcvbnm,./";
-  static const char kRowZShift[] = "|ZXCVBNM<>?";
-  auto find = [](const char* row, const char* shifted, uint8_t c, uint8_t firstScan) -> int {
-    for (int i = 0; row[i]; ++i)
-      if (uint8_t(row[i]) == c || uint8_t(shifted[i]) == c) return firstScan + i;
-    return -1;
-  };
-  uint8_t ch = byte;
-  int scan = -1;
-  switch (byte) {
-    case '\n':
-    case '\r': ch = 13; scan = kScanEnter; break;
-    case 27: scan = kScanEsc; break;
-    case 8:
-    case 127: ch = 8; scan = kScanBackspace; break;
-    case '\t': scan = kScanTab; break;
-    case ' ': scan = kScanSpace; break;
-    default:
-      if ((scan = find(kRow1, kRow1Shift, byte, 0x02)) >= 0) break;
-      if ((scan = find(kRowQ, kRowQShift, byte, 0x10)) >= 0) break;
-      if ((scan = find(kRowA, kRowAShift, byte, 0x1E)) >= 0) break;
-      // The Z row: backslash is 2Bh, then z = 2Ch ... / = 35h.
-      if ((scan = find(kRowZ, kRowZShift, byte, 0x2B)) >= 0) break;
-      scan = 0;  // other characters come as Alt+keypad entries: scan 0
-  }
-  return uint16_t((uint16_t(scan) << 8) | ch);
-}
 
 uint8_t KeyboardDataPort() { return gPort60; }
 
@@ -338,10 +303,6 @@ bool KeyScriptEnded() {
 }
 
 void KeyboardReset() {
-  PokeW(kBiosSeg, kBdaKbdStart, kBufStart);
-  PokeW(kBiosSeg, kBdaKbdEnd, kBufEnd);
-  PokeW(kBiosSeg, kBdaKbdHead, kBufStart);
-  PokeW(kBiosSeg, kBdaKbdTail, kBufStart);
   SetIntVec(0x09, BiosKeyboardInterrupt);
   gSource = Source::Script;
   gScript.clear();
@@ -359,6 +320,10 @@ void KeyboardReset() {
   gFromRing = false;
   gRingNext = KeyRingStart(Machine().shared);
 }
+
+// A block laid out anew has an empty buffer (the machine lays it out); the
+// keyboard starts over on it.
+[[maybe_unused]] const bool kLayOutHookAdded = (MachineAddResetHook(KeyboardReset, true), true);
 
 void KeyboardSetMenuKeys(uint8_t up, uint8_t down, uint8_t enter, uint8_t exit) {
   gMenuKeys[0] = up;

@@ -1,7 +1,7 @@
 // The PC keyboard: the BIOS keyboard buffer in the BIOS data area, the
 // keyboard service of interrupt 16h (keyboard_service.cpp), and the keyboard
 // hardware that fills the buffer through interrupt 09h (keyboard.cpp; the
-// terminal's key decoder is a host back end, host_linux_terminal.cpp).
+// bytes of scripts and of the terminal become keystrokes in key_bytes.cpp).
 //
 // Buffer layout as the BIOS keeps it at segment 40h: head pointer at 1Ah, tail
 // at 1Ch, buffer start at 80h and end at 82h (offsets in segment 40h), two
@@ -23,29 +23,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bios/key_bytes.h"
+
 struct MachineShared;
 
 constexpr int kKeysExhaustedExit = 3;
 
-// Set-1 scan codes of the keys the programs name.
-enum : uint8_t {
-  kScanEsc = 0x01,
-  kScanBackspace = 0x0E,
-  kScanTab = 0x0F,
-  kScanEnter = 0x1C,
-  kScanSpace = 0x39,
-  kScanF1 = 0x3B,
-  kScanHome = 0x47,
-  kScanUp = 0x48,
-  kScanPgUp = 0x49,
-  kScanLeft = 0x4B,
-  kScanRight = 0x4D,
-  kScanEnd = 0x4F,
-  kScanDown = 0x50,
-  kScanPgDn = 0x51,
-  kScanIns = 0x52,
-  kScanDel = 0x53,
-};
 
 // ---- Interrupt 16h --------------------------------------------------------------
 // 00h: waits for a keystroke and takes it: scan code high, character low.
@@ -84,9 +67,6 @@ bool KeyRingTake(MachineShared& ring, uint32_t reader, uint32_t& next, uint8_t& 
 // A new reader's index: after every code already there.
 uint32_t KeyRingStart(MachineShared& ring);
 
-// The character and scan code a key byte of a script gives (US layout):
-// '\n' and '\r' are Enter, 27 is Esc, 8 and 127 Backspace.
-uint16_t KeystrokeOfByte(uint8_t byte);
 
 // Script input: the keys still to come. Test support and headless runs use
 // these; SetKeyScript replaces what was left.
@@ -127,7 +107,9 @@ void KeyboardNotePoll(bool gotKey);
 // down by the front end at start-up; a 0 leaves that key as it is.
 void KeyboardSetMenuKeys(uint8_t up, uint8_t down, uint8_t enter, uint8_t exit);
 
-// Lays out an empty keyboard buffer in the BIOS data area.
+// Starts the keyboard over on a block laid out anew (its buffer empty):
+// vector 09h to the BIOS handler, the key script from its start. The
+// machine runs it each time it lays a block out.
 void KeyboardReset();
 // Picks the key source from the machine settings (terminal, file, stdin)
 // and registers the terminal and the ring of the other programs' scan codes

@@ -1,9 +1,11 @@
 // The BIOS keyboard service, interrupt 16h: reading, checking and storing
 // keystrokes in the BIOS keyboard buffer, and the shift flags. Waits for a
 // key sleep in the platform wait until a key byte or another event comes.
-#include "platform/machine/clock.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wait.h"
 
 namespace {
 

@@ -12,10 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/machine/clock.h"
 #include "platform/host/host.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
+#include "platform/machine/program_end.h"
 
 namespace {
 

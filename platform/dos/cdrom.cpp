@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint16_t kVersion = 0x0217;   // MSCDEX 2.23
-constexpr char kDevicePrefix[] = "dev:";
 constexpr size_t kRequestsKept = 64;
 
 struct CdDrive {
@@ -33,7 +32,6 @@ struct Extension {
 };
 Extension gCd;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 void EnsureStarted() {
   if (!gCd.started) CdromDriverStart();
@@ -44,39 +42,6 @@ bool Installed() {
   for (const CdDrive& d : gCd.drive)
     if (d.used) return true;
   return false;
-}
-
-// Calls `each(letterIndex, source, real)` for every entry of a VELK_CDROM
-// table; false at the first entry of a wrong form, which `bad` then holds.
-template <typename Each>
-bool ForEachEntry(const std::string& table, std::string& bad, Each each) {
-  return ForEachDriveEntry(table, bad, [&](int drive, std::string source) {
-    const bool real = source.rfind(kDevicePrefix, 0) == 0;
-    if (real) source.erase(0, std::strlen(kDevicePrefix));
-    if (source.empty()) {
-      bad = std::string(1, char('A' + drive)) + "=" + kDevicePrefix;
-      return false;
-    }
-    return each(drive, source, real);
-  });
-}
-
-// The letters VELK_DRIVES maps (the default C when it maps none).
-void DriveLetters(const std::string& drives, bool mapped[26]) {
-  bool any = false;
-  size_t i = 0;
-  while (i < drives.size()) {
-    size_t j = drives.find(';', i);
-    if (j == std::string::npos) j = drives.size();
-    const std::string entry = drives.substr(i, j - i);
-    i = j + 1;
-    const char letter = entry.empty() ? 0 : Upper(entry[0]);
-    if (entry.size() >= 3 && entry[1] == '=' && letter >= 'A' && letter <= 'Z') {
-      mapped[letter - 'A'] = true;
-      any = true;
-    }
-  }
-  if (!any) mapped[2] = true;
 }
 
 // The table of contents as one line, to know the disc its tracks came from.
@@ -186,7 +151,7 @@ void CdromDriverStart() {
   if (!HostFsRealPath(".", here)) here = ".";
   std::string bad;
   // The table was checked with the settings; an entry of another form names no drive.
-  ForEachEntry(MachineSettings().cdrom, bad, [&](int drive, const std::string& source, bool real) {
+  ForEachCdromEntry(MachineSettings().cdrom, bad, [&](int drive, const std::string& source, bool real) {
     CdDrive& d = gCd.drive[drive];
     d.used = true;
     d.real = real;
@@ -256,53 +221,6 @@ bool CdromTrayOpen(uint8_t drive) {
 void CdromAnswerInstallCheck(bool answer) {
   EnsureStarted();
   gCd.answersCheck = answer;
-}
-
-bool CdromCheckSetting(const std::string& table, const std::string& drives, char lastDrive, std::string& error) {
-  bool disk[26] = {};
-  DriveLetters(drives, disk);
-  bool seen[26] = {};
-  std::string bad;
-  const bool formed = ForEachEntry(table, bad, [&](int drive, const std::string& source, bool real) {
-    const char letter = char('A' + drive);
-    if (seen[drive]) {
-      error = std::string("VELK_CDROM names drive ") + letter + " twice";
-      return false;
-    }
-    seen[drive] = true;
-    // Drive number 0 stands for "no CD drive" in the programs' CD commands.
-    if (drive == 0) {
-      error = "VELK_CDROM: drive A cannot be a CD drive; give the CD drive a letter from D on";
-      return false;
-    }
-    if (disk[drive]) {
-      error = std::string("VELK_CDROM: drive ") + letter + " is a drive of VELK_DRIVES already; give the CD drive "
-              "another letter";
-      return false;
-    }
-    if (lastDrive != 0 && letter > Upper(lastDrive)) {
-      error = std::string("VELK_LASTDRIVE must be ") + letter + " or later: VELK_CDROM names drive " + letter +
-              ", not '" + lastDrive + "'";
-      return false;
-    }
-    HostFileInfo info;
-    if (real) {
-      if (!HostFsStat(source, info)) {
-        error = std::string("VELK_CDROM: the device of drive ") + letter + ", " + source + ", is not there";
-        return false;
-      }
-      return true;
-    }
-    if (!HostFsStat(source, info) || !info.isDir) {
-      error = std::string("VELK_CDROM: the disc folder of drive ") + letter + ", " + source + ", is not a folder";
-      return false;
-    }
-    return true;
-  });
-  if (!formed && error.empty())
-    error = "VELK_CDROM must be LETTER=FOLDER or LETTER=dev:DEVICE entries joined by ';', such as "
-            "E=/srv/cd;F=dev:/dev/sr0, not '" + bad + "'";
-  return formed;
 }
 
 std::vector<CdTrackFile> CdTrackFiles(const std::vector<CdTocTrack>& toc) {

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_cdio.h"
 #include "platform/machine/machine.h"
 
 // The registers interrupt 2Fh reads and writes here, the word on top of the
@@ -111,31 +112,8 @@ bool CdromTrayOpen(uint8_t drive);
 // extension that does not answer it is one a program finds by 1500h alone.
 void CdromAnswerInstallCheck(bool answer);
 
-// Checks a VELK_CDROM table: LETTER=FOLDER or LETTER=dev:DEVICE entries
-// joined by ';', each letter once, not A, not one of VELK_DRIVES, none past
-// `lastDrive` (0: no limit), each folder a folder and each device there.
-// False with one line naming the setting in `error`.
-bool CdromCheckSetting(const std::string& table, const std::string& drives, char lastDrive, std::string& error);
-
 // ---- Real drives: the table of contents and the files it shows ----------------
 
-// One track of a disc's table of contents.
-struct CdTocTrack {
-  uint8_t number = 0;
-  bool audio = false;
-  uint32_t firstLsn = 0;   // first sector
-  uint32_t sectors = 0;
-};
-// One audio track as a file of the drive's root: TRACKnn.CDW, raw CD audio
-// (44.1 kHz, 16-bit, stereo; 2352 bytes a sector).
-struct CdTrackFile {
-  std::string name;
-  uint8_t track = 0;
-  uint32_t firstLsn = 0;
-  uint32_t sectors = 0;
-  uint64_t bytes = 0;
-};
-constexpr uint32_t kCdAudioSectorBytes = 2352;
 // The audio tracks of a table of contents as the files the drive's root
 // shows, in track order; data tracks show none.
 std::vector<CdTrackFile> CdTrackFiles(const std::vector<CdTocTrack>& toc);

@@ -2,12 +2,13 @@
 // command tail as separate arguments, the machine settings passed on in the
 // environment.
 #include "platform/dos/exec.h"
+#include "platform/machine/wait.h"
 
 #include "platform/dos/cdrom.h"
-#include "platform/machine/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/exec_terminal.h"
 #include "platform/host/host_exec.h"
+#include "platform/machine/clock.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ uint16_t DosExec(const std::string& program, const std::string& commandTail, uin
   // whose output goes into the text screen (exec_terminal.cpp).
   const HostExecError e = ExecOnTerminalNow()
                               ? ExecOnTerminal(host, args, ChildEnvironment(), CurrentHostFolder(), status)
-                              : HostExecWait(host, args, ChildEnvironment(), CurrentHostFolder(), status);
+                              : HostExecWait(host, args, ChildEnvironment(), CurrentHostFolder(), PlatformWaitProgram, status);
   if (follow) ClockFollowStop();
   if (e != HostExecError::kNone) return DosErrorOf(e);
   exitCode = uint8_t(status & 0xFF);

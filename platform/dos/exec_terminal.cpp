@@ -2,13 +2,14 @@
 // their output into the text screen through the console, the screen drawn
 // as it changes, and the log of the last run.
 #include "platform/dos/exec_terminal.h"
+#include "platform/machine/wait.h"
 
 #include <cstring>
 
 #include "platform/bios/console.h"
+#include "platform/bios/screen_view.h"
 #include "platform/host/host.h"
 #include "platform/machine/machine_settings.h"
-#include "platform/bios/screen_view.h"
 
 namespace {
 
@@ -102,13 +103,13 @@ HostExecError ExecOnTerminal(const std::string& path, const std::vector<std::str
     if (e.rfind("TERM=", 0) != 0) env.push_back(e);
   env.push_back("TERM=dumb");
   gText = TerminalTextState();
-  const HostPtyHooks hooks = {Output, Idle, 50000};
+  const HostPtyHooks hooks = {Output, Idle, 50000, PlatformWaitProgram};
   bool noTerminal = false;
   HostExecError e = HostExecOnPty(path, args, env, folder, hooks, status, noTerminal);
   if (noTerminal) {
     // No pseudo-terminal to be had: the program gets the terminal itself.
     ScreenViewRelease();
-    e = HostExecWait(path, args, environment, folder, status);
+    e = HostExecWait(path, args, environment, folder, PlatformWaitProgram, status);
     ScreenViewReclaim();
   }
   ScreenViewRefresh(true);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/exec.h"
 #include "platform/host/host_exec.h"
 
 // Whether programs run this way now (the screen view is shown).
@@ -31,15 +30,3 @@ struct TerminalTextState {
   uint8_t column = 0;
 };
 std::string ExecTerminalText(TerminalTextState& state, const char* data, size_t n);
-
-// The host back end (host_linux_pty.cpp).
-struct HostPtyHooks {
-  void (*output)(const char* data, size_t n);
-  void (*idle)();            // every idleEveryUs while the program runs
-  uint64_t idleEveryUs;
-};
-// `noTerminal`: no pseudo-terminal could be had (the caller runs the program
-// the plain way then).
-HostExecError HostExecOnPty(const std::string& path, const std::vector<std::string>& args,
-                            const std::vector<std::string>& environment, const std::string& folder,
-                            const HostPtyHooks& hooks, int& status, bool& noTerminal);

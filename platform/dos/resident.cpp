@@ -4,13 +4,15 @@
 
 #include <string>
 
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
-#include "platform/host/host.h"
 #include "platform/bios/keyboard.h"
+#include "platform/bios/screen_view.h"
+#include "platform/host/host.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
-#include "platform/bios/screen_view.h"
+#include "platform/machine/program_end.h"
+#include "platform/machine/wait.h"
 
 namespace {
 

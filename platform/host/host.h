@@ -63,11 +63,6 @@ bool HostTerminalRaw(int fd);
 void HostTerminalRestore();
 // Size of the terminal on fd in columns and rows; false when unknown.
 bool HostTerminalSize(int fd, int& cols, int& rows);
-// The terminal's key decoder: turns the front of `bytes` into keystrokes
-// (character, set-1 scan code), each handed to `key`. An unfinished escape
-// sequence stays in `bytes` for the next call, unless `flushEscape`: then a
-// lone ESC is the Esc key.
-void HostTerminalDecode(std::string& bytes, bool flushEscape, void (*key)(uint8_t scan, uint8_t character));
 
 // ---- Signals ------------------------------------------------------------------------------
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT are only recorded when they arrive

@@ -3,10 +3,27 @@
 // data disc, and audio tracks read out as raw CD audio files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/dos/cdrom.h"
+// One track of a disc's table of contents.
+struct CdTocTrack {
+  uint8_t number = 0;
+  bool audio = false;
+  uint32_t firstLsn = 0;   // first sector
+  uint32_t sectors = 0;
+};
+// One audio track as a file of the drive's root: TRACKnn.CDW, raw CD audio
+// (44.1 kHz, 16-bit, stereo; 2352 bytes a sector).
+struct CdTrackFile {
+  std::string name;
+  uint8_t track = 0;
+  uint32_t firstLsn = 0;
+  uint32_t sectors = 0;
+  uint64_t bytes = 0;
+};
+constexpr uint32_t kCdAudioSectorBytes = 2352;
 
 // Tray and audio of the drive at `device` (such as /dev/sr0); false when the
 // drive refused or cannot be opened. A drive without the mechanism simply

@@ -12,11 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/dos/exec.h"
 #include "platform/host/host.h"
 #include "platform/host/host_exec.h"
 #include "platform/host/host_sys.h"
-#include "platform/machine/interrupts.h"
 
 extern char** environ;
 
@@ -104,7 +102,7 @@ struct TerminalHandOver {
 // Waits for the program's end. A signal that asks this process to end
 // (recorded by the platform) ends the program's process group first: SIGTERM,
 // then SIGKILL when it has not gone within two seconds.
-bool WaitForProgram(pid_t pid, int& raw) {
+bool WaitForProgram(pid_t pid, HostProgramWait wait, int& raw) {
   const int pidfd = SysPidfdOpen(pid);
   bool termSent = false;
   uint64_t killAfterUs = 0;
@@ -139,7 +137,7 @@ bool WaitForProgram(pid_t pid, int& raw) {
         timeout = killAfterUs - now;
       }
     }
-    PlatformWaitProgram(fds, n, timeout, ready);
+    wait(fds, n, timeout, ready);
   }
   if (pidfd >= 0) SysClose(pidfd);
   return ok;
@@ -149,7 +147,7 @@ bool WaitForProgram(pid_t pid, int& raw) {
 
 HostExecError HostExecWait(const std::string& path, const std::vector<std::string>& args,
                            const std::vector<std::string>& environment, const std::string& folder,
-                           int& status) {
+                           HostProgramWait wait, int& status) {
   status = 0;
   SpawnSetup s;
   if (posix_spawnattr_init(&s.attr) != 0) return HostExecError::kNoProcess;
@@ -185,7 +183,7 @@ HostExecError HostExecWait(const std::string& path, const std::vector<std::strin
   int raw = 0;
   {
     TerminalHandOver terminal(pid);
-    if (!WaitForProgram(pid, raw)) return HostExecError::kNoProcess;
+    if (!WaitForProgram(pid, wait, raw)) return HostExecError::kNoProcess;
   }
   if (WIFEXITED(raw)) {
     status = WEXITSTATUS(raw);

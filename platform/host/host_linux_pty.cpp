@@ -16,11 +16,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/dos/exec_terminal.h"
 #include "platform/host/host.h"
 #include "platform/host/host_exec.h"
 #include "platform/host/host_sys.h"
-#include "platform/machine/interrupts.h"
 
 namespace {
 
@@ -179,7 +177,7 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
     bool ready[4] = {};
     // This program's devices are served while it sleeps (its receiver's
     // keys reach the program through the shared keyboard buffer).
-    PlatformWaitProgram(fds, n, wake > now ? wake - now : 0, ready);
+    hooks.wait(fds, n, wake > now ? wake - now : 0, ready);
     if (inputAt >= 0 && ready[inputAt]) CopyInput(r.master);
   }
   // What the program wrote last, before its terminal goes.

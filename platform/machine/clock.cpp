@@ -9,8 +9,10 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
+#include "platform/machine/program_end.h"
 
 namespace {
 
@@ -310,12 +312,6 @@ void ClockFollowTaken(uint32_t serial) {
   At(gArea->slot[gSlot].tickTaken).store(serial, std::memory_order_release);
   At(gArea->taken).fetch_add(1);
   HostFutexWake(&gArea->taken);
-}
-
-void Delay(uint32_t ms) {
-  const uint64_t end = ClockNowUs() + uint64_t(ms) * 1000;
-  InterruptPoint();
-  while (ClockNowUs() < end) PlatformWaitUntil(end);
 }
 
 void BusyLoop(uint32_t n) {

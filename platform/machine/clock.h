@@ -1,4 +1,4 @@
-// The PC's sense of time: blocking waits, empty counting loops, the time of
+// The PC's sense of time: empty counting loops, the time of
 // day and the BIOS tick counter at 0040:006C (18.2 ticks a second).
 //
 // Under the virtual clock (VELK_CLOCK=virtual, always in unit tests) a wait
@@ -20,9 +20,6 @@ struct DosTime {
 // One BIOS timer tick in microseconds, rounded (18.2 ticks a second).
 constexpr uint64_t kBiosTickUs = 54925;
 
-// Waits `ms` milliseconds in the platform wait; interrupts (timer ticks,
-// keys) are taken meanwhile.
-void Delay(uint32_t ms);
 // An empty counting loop of `n` iterations; 0 gives no pause at all.
 void BusyLoop(uint32_t n);
 // The time of day, as DOS function 2Ch gives it.

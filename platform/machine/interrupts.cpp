@@ -1,8 +1,8 @@
-// Vectors, the interrupt flag, the table of interrupt sources, the interrupt
-// point that walks it and the one wait that sleeps until its next event.
+// Vectors, the interrupt flag, the table of interrupt sources and the
+// interrupt point that walks it; the sources' deadlines and descriptors for
+// the one wait (wait.cpp).
 #include "platform/machine/interrupts.h"
 
-#include "platform/machine/clock.h"
 #include "platform/host/host.h"
 #include "platform/machine/machine.h"
 
@@ -71,15 +71,12 @@ void Walk(bool between) {
 
 int SourceFd(int i) { return Active(i) && gSources[i]->hostFd ? gSources[i]->hostFd() : -1; }
 
-constexpr int kMaxExtraFds = 8;
+}  // namespace
 
-// Sleeps on the host descriptors of the sources (and the `extraCount`
-// descriptors `extra`) for at most `us`; marks the sources whose descriptor
-// became readable, and in `extraReady` the extra ones that did.
-void HostSleepOn(uint64_t us, const int* extra, int extraCount, bool* extraReady) {
-  int fds[kMaxSources + kMaxExtraFds];
-  int owner[kMaxSources + kMaxExtraFds];
-  bool ready[kMaxSources + kMaxExtraFds];
+void InterruptSourcesSleep(uint64_t us, const int* extra, int extraCount, bool* extraReady) {
+  int fds[kMaxSources + kInterruptSleepExtraFds];
+  int owner[kMaxSources + kInterruptSleepExtraFds];
+  bool ready[kMaxSources + kInterruptSleepExtraFds];
   int n = 0;
   for (int i = 0; i < gSourceCount; ++i) {
     int fd = SourceFd(i);
@@ -87,7 +84,7 @@ void HostSleepOn(uint64_t us, const int* extra, int extraCount, bool* extraReady
     fds[n] = fd;
     owner[n++] = i;
   }
-  for (int k = 0; k < extraCount && k < kMaxExtraFds; ++k) {
+  for (int k = 0; k < extraCount && k < kInterruptSleepExtraFds; ++k) {
     extraReady[k] = false;
     if (extra[k] < 0) continue;
     fds[n] = extra[k];
@@ -102,42 +99,16 @@ void HostSleepOn(uint64_t us, const int* extra, int extraCount, bool* extraReady
   }
 }
 
-// The same with at most one extra descriptor; true when it became readable.
-bool HostSleep(uint64_t us, int extraFd) {
-  bool ready = false;
-  HostSleepOn(us, &extraFd, extraFd >= 0 ? 1 : 0, &ready);
-  return ready;
-}
-
-bool AnyHostFd() {
+bool InterruptSourcesAnyHostFd() {
   for (int i = 0; i < gSourceCount; ++i)
     if (SourceFd(i) >= 0) return true;
   return false;
 }
 
-// A follower of the shared virtual clock (clock.h): takes the tick now
-// published, sleeps on the sources, `extra` and its bell until one of them
-// wakes it (at most `us` host µs), and takes what came.
-void FollowStep(uint64_t us, const int* extra, int extraCount, bool* extraReady) {
-  uint32_t serial = ClockFollowBegin();
-  InterruptPoint();
-  ClockFollowTaken(serial);
-  int fds[kMaxExtraFds];
-  bool ready[kMaxExtraFds];
-  int n = 0;
-  for (int k = 0; k < extraCount && n < kMaxExtraFds - 1; ++k) fds[n++] = extra[k];
-  fds[n++] = ClockFollowBell();
-  HostSleepOn(us, fds, n, ready);
-  for (int k = 0; k < extraCount && k < n - 1; ++k) extraReady[k] = ready[k];
-  serial = ClockFollowBegin();
-  InterruptPoint();
-  ClockFollowTaken(serial);
-}
-
 // The earliest of `untilUs` and the sources' deadlines, at least a moment
 // after `now` (a source that is due but has not taken its work yet must not
 // turn the wait round at once).
-uint64_t NextEvent(uint64_t untilUs, uint64_t now) {
+uint64_t InterruptSourcesNextEvent(uint64_t untilUs, uint64_t now) {
   uint64_t next = untilUs;
   for (int i = 0; i < gSourceCount; ++i) {
     if (!Active(i) || !gSources[i]->deadline) continue;
@@ -147,8 +118,6 @@ uint64_t NextEvent(uint64_t untilUs, uint64_t now) {
   if (next <= now) next = untilUs - now < 1000 ? untilUs : now + 1000;
   return next;
 }
-
-}  // namespace
 
 InterruptHandler GetIntVec(uint8_t n) { return gVectors[n]; }
 void SetIntVec(uint8_t n, InterruptHandler handler) { gVectors[n] = handler; }
@@ -188,89 +157,12 @@ void InterruptSourceAddDevice(const InterruptSource* source) {
 void InterruptPoint() { Walk(true); }
 void InterruptPointInOperation() { Walk(false); }
 
-void PlatformWaitUntil(uint64_t untilUs) {
-  InterruptPoint();
-  const uint64_t now = ClockNowUs();
-  if (now >= untilUs) return;
-  // Inside a handler or with interrupts off nothing could wake the wait
-  // but its own deadline.
-  const bool sourcesOn = gCliDepth == 0 && !gInInterrupt;
-  const uint64_t next = sourcesOn ? NextEvent(untilUs, now) : untilUs;
-  if (ClockFollowing()) {
-    // The foreground moves the time; inside a handler this program may not
-    // wait for it (it waits for this one), so it runs ahead on its own.
-    if (sourcesOn) FollowStep(kNoDeadline, nullptr, 0, nullptr);
-    else if (untilUs != kNoDeadline) ClockAdvanceUs(untilUs - now);
-    return;
-  }
-  if (ClockIsVirtual() && untilUs == kNoDeadline) {
-    // Only the host can bring what is waited for: the virtual time goes on
-    // at the host's pace meanwhile, up to the next deadline of a source.
-    if (!sourcesOn || !AnyHostFd()) return;
-    const uint64_t before = HostMonotonicUs();
-    HostSleep(next == kNoDeadline ? kNoDeadline : next - now, -1);
-    const uint64_t slept = HostMonotonicUs() - before;
-    ClockAdvanceUs(next == kNoDeadline || slept < next - now ? slept : next - now);
-  } else if (ClockIsVirtual()) {
-    ClockAdvanceUs(next - now);
-  } else if (sourcesOn) {
-    HostSleep(next == kNoDeadline ? kNoDeadline : next - now, -1);
-  } else if (untilUs != kNoDeadline) {
-    HostSleepUs(next - now);
-  }
-  InterruptPoint();
-}
-
-void PlatformWaitHost(int fd) {
-  InterruptPoint();
-  if (ClockFollowing() && gCliDepth == 0 && !gInInterrupt) {
-    bool ready = false;
-    FollowStep(kNoDeadline, &fd, 1, &ready);
-    return;
-  }
-  if (gCliDepth > 0 || gInInterrupt) {
-    const int one[1] = {fd};
-    bool ready[1];
-    HostWaitEvents(one, 1, kNoDeadline, ready);
-    return;
-  }
-  // On the real clock the sources' deadlines still come (ticks go on); the
-  // virtual clock stands still while the host is waited for.
-  uint64_t timeout = kNoDeadline;
-  if (!ClockIsVirtual()) {
-    const uint64_t now = ClockNowUs();
-    const uint64_t next = NextEvent(kNoDeadline, now);
-    if (next != kNoDeadline) timeout = next - now;
-  }
-  HostSleep(timeout, fd);
-  InterruptPoint();
-}
-
-void PlatformWaitProgram(const int* fds, int count, uint64_t hostTimeoutUs, bool* ready) {
-  const bool outer = gProgramWait;
-  gProgramWait = true;
-  InterruptPoint();
-  const uint64_t now = ClockNowUs();
-  const bool sourcesOn = gCliDepth == 0 && !gInInterrupt;
-  const uint64_t next = sourcesOn ? NextEvent(kNoDeadline, now) : kNoDeadline;
-  uint64_t timeout = hostTimeoutUs;
-  if (next != kNoDeadline && next - now < timeout) timeout = next - now;
-  if (ClockFollowing() && sourcesOn) {
-    FollowStep(hostTimeoutUs, fds, count, ready);
-  } else if (ClockIsVirtual()) {
-    // Without a shared clock to follow, this program's virtual time stands
-    // still while the other runs (its length on the host is no part of a
-    // reproducible run): only the host's events and the caller's timeout
-    // end the sleep.
-    HostSleepOn(hostTimeoutUs, fds, count, ready);
-  } else {
-    HostSleepOn(timeout, fds, count, ready);
-  }
-  InterruptPoint();
-  gProgramWait = outer;
-}
-
 bool InterruptsWaitingForProgram() { return gProgramWait; }
+void InterruptsSetWaitingForProgram(bool waiting) { gProgramWait = waiting; }
+bool InterruptSourcesOn() { return gCliDepth == 0 && !gInInterrupt; }
+
+// Every block opened starts with no vector hooked and nothing pending.
+[[maybe_unused]] const bool kResetHookAdded = (MachineAddResetHook(InterruptsReset), true);
 
 void InterruptsReset() {
   for (auto& v : gVectors) v = nullptr;

@@ -1,5 +1,6 @@
 // Interrupts of the small PC: the program's vectors, the interrupt flag
-// (CLI/STI), the table of interrupt sources and the one wait of every program.
+// (CLI/STI) and the table of interrupt sources, whose deadlines and host
+// descriptors the one wait of every program (wait.h) sleeps on.
 //
 // An interrupt source is a const record of hooks that the machine set-up
 // registers at start (the timer, the keyboard, the screen refresh, the
@@ -65,29 +66,26 @@ void InterruptPoint();
 // that run program code between operations wait for the next plain point.
 void InterruptPointInOperation();
 
-// The one wait: takes what is due, then sleeps on the host until an event
-// of any source (a key byte, a tick, a signal, a device) or until the clock
-// reaches `untilUs`, and takes what that brought. Returns after one such
-// step; callers loop on their own condition. On the virtual clock the sleep
-// is a move of the clock to the next deadline, unless the wait has no
-// deadline of its own and a host descriptor can bring the event.
-void PlatformWaitUntil(uint64_t untilUs);
-// Sleeps until `fd` can be read or another source has a host event (such as
-// a signal), without moving the machine's clock: a key script read from a
-// pipe costs the machine no time.
-void PlatformWaitHost(int fd);
-
-// The wait of a program for a program it started (DosExec): takes the due
-// interrupts of the device sources, sleeps until one of `fds` can be read
-// (`ready` tells which), a device source has an event or `hostTimeoutUs`
-// (host microseconds, kNoDeadline = none) has passed, and takes what came.
-// Returns after one such step. On the virtual clock the time follows the
-// foreground program of a shared machine (clock.h); on a machine of its
-// own it stands still meanwhile.
-void PlatformWaitProgram(const int* fds, int count, uint64_t hostTimeoutUs, bool* ready);
 // Whether this program waits for a program it started now (device sources
 // ask, to act for the program that runs).
 bool InterruptsWaitingForProgram();
+
+// ---- For the wait (wait.cpp) ---------------------------------------------------------
+// Whether the sources can be taken now: interrupts on and no handler running.
+bool InterruptSourcesOn();
+// Marks that this program waits for one it started (only devices are taken).
+void InterruptsSetWaitingForProgram(bool waiting);
+// The earliest of `untilUs` and the sources' deadlines, at least a moment
+// after `now`.
+uint64_t InterruptSourcesNextEvent(uint64_t untilUs, uint64_t now);
+// Whether any source taken now has a host descriptor.
+bool InterruptSourcesAnyHostFd();
+// Sleeps on the host descriptors of the sources (and the `extraCount`
+// descriptors `extra`, at most kInterruptSleepExtraFds) for at most `us`;
+// marks the sources whose descriptor became readable, and in `extraReady`
+// the extra ones that did.
+constexpr int kInterruptSleepExtraFds = 8;
+void InterruptSourcesSleep(uint64_t us, const int* extra, int extraCount, bool* extraReady);
 
 // Clears vectors, requests and the interrupt flag for a fresh program run.
 void InterruptsReset();

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/host/host.h"
-#include "platform/bios/keyboard.h"
 
 namespace {
 
@@ -17,6 +16,13 @@ uint32_t gProgramId = 1;
 constexpr int kMaxBlockChecks = 8;
 MachineBlockCheck gBlockChecks[kMaxBlockChecks];
 int gBlockCheckCount = 0;
+struct ResetHook {
+  MachineResetHook hook;
+  bool freshOnly;
+};
+constexpr int kMaxResetHooks = 8;
+ResetHook gResetHooks[kMaxResetHooks];
+int gResetHookCount = 0;
 
 void LayOutBiosData(MachineBlock& m) {
   std::memset(m.bda, 0, sizeof m.bda);
@@ -25,6 +31,15 @@ void LayOutBiosData(MachineBlock& m) {
     m.text[i] = ' ';
     m.text[i + 1] = 0x07;
   }
+  // The keyboard buffer as the BIOS lays it out: 16 words from 1Eh, empty.
+  auto word = [&](uint16_t off, uint16_t value) {
+    m.bda[off] = uint8_t(value);
+    m.bda[off + 1] = uint8_t(value >> 8);
+  };
+  word(kBdaKbdStart, kBdaKbdBuffer);
+  word(kBdaKbdEnd, kBdaKbdBuffer + 32);
+  word(kBdaKbdHead, kBdaKbdBuffer);
+  word(kBdaKbdTail, kBdaKbdBuffer);
   m.bda[kBdaVideoCols] = kTextCols;
   m.bda[kBdaVideoRows] = 24;
   m.magic = kMachineMagic;
@@ -46,10 +61,15 @@ uint32_t TakeProgramId(MachineBlock& m) {
   return id;
 }
 
-void ResetProgramState() {
+// This program's state of the machine starts over on a block just opened.
+void ResetProgramState(bool fresh) {
   MemoryReset();
-  InterruptsReset();
-  ProgramEndStart();
+  // The parts of every open first (the vectors cleared), then those that
+  // lay their state over a fresh block (the keyboard hooks 09h).
+  for (int i = 0; i < gResetHookCount; ++i)
+    if (!gResetHooks[i].freshOnly) gResetHooks[i].hook();
+  for (int i = 0; i < gResetHookCount; ++i)
+    if (fresh && gResetHooks[i].freshOnly) gResetHooks[i].hook();
 }
 
 uint16_t BdaWord(const MachineBlock& m, uint16_t off) { return uint16_t(m.bda[off] | (m.bda[off + 1] << 8)); }
@@ -96,6 +116,12 @@ MachineBlock& Machine() {
 
 bool MachineIsOpen() { return gBlock != nullptr; }
 
+void MachineAddResetHook(MachineResetHook hook, bool freshOnly) {
+  for (int i = 0; i < gResetHookCount; ++i)
+    if (gResetHooks[i].hook == hook) return;
+  if (gResetHookCount < kMaxResetHooks) gResetHooks[gResetHookCount++] = {hook, freshOnly};
+}
+
 void MachineAddBlockCheck(MachineBlockCheck check) {
   for (int i = 0; i < gBlockCheckCount; ++i)
     if (gBlockChecks[i] == check) return;
@@ -125,8 +151,7 @@ void MachineOpenPrivate() {
   LayOutBiosData(*gPrivateBlock);
   gBlock = gPrivateBlock;
   gProgramId = TakeProgramId(*gPrivateBlock);
-  ResetProgramState();
-  KeyboardReset();
+  ResetProgramState(true);
 }
 
 uint32_t MachineProgramId() { return gProgramId; }
@@ -154,8 +179,7 @@ bool MachineOpenShared(const std::string& path, std::string& error, bool ownOnly
   }
   gBlock = m;
   gProgramId = TakeProgramId(*m);
-  ResetProgramState();
-  if (fresh) KeyboardReset();
+  ResetProgramState(fresh);
   HostMapLock(path, false);
   return true;
 }

@@ -1,6 +1,4 @@
 // The small PC every program runs on: the machine block and its memory map.
-// Its interrupts (interrupts.h) and the end of a program run (program_end.h)
-// are included here, since every program uses all three.
 //
 // Memory is addressed as on a real-mode PC, by far pointer (segment:offset,
 // linear = segment * 16 + offset). Two windows of it belong to the machine
@@ -19,9 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "platform/machine/interrupts.h"
-#include "platform/machine/program_end.h"
 
 struct FarPtr {
   uint16_t seg = 0;
@@ -149,6 +144,16 @@ using MachineBlockCheck = bool (*)(const MachineBlock& block, std::string& why);
 void MachineAddBlockCheck(MachineBlockCheck check);
 // Whether a block is whole by every registered check and the machine's own.
 bool MachineBlockValid(const MachineBlock& block, std::string& why);
+
+// The reset line of the machine: run, in the order added, each time this
+// program opens a block (after its own memory is cleared), so that each part
+// of the PC above the block (interrupts, program end, keyboard) starts this
+// program's state of it over. A `freshOnly` hook runs only when this program
+// laid the block out anew (a private block, or a shared file it created), and
+// after all the others. The order of hooks of one kind does not matter.
+// Each part adds its hook once, by an initialiser of its own file.
+using MachineResetHook = void (*)();
+void MachineAddResetHook(MachineResetHook hook, bool freshOnly = false);
 
 // ---- Memory access ---------------------------------------------------------
 

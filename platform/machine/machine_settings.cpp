@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos/cdrom.h"
 #include "platform/host/host.h"
 #include "platform/host/host_fs.h"
 #include "platform/machine/machine.h"

@@ -4,6 +4,7 @@
 
 #include "platform/host/host.h"
 #include "platform/machine/interrupts.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ void PlatformExit(int code) {
 }
 
 void SetTerminationHook(TerminationHook hook) { gTerminationHook = hook; }
+
+// Every block opened starts with the signals recorded and no termination hook.
+[[maybe_unused]] const bool kResetHookAdded = (MachineAddResetHook(ProgramEndStart), true);
 
 void ProgramEndStart() {
   gTerminating = false;

@@ -29,5 +29,5 @@ using TerminationHook = void (*)();
 void SetTerminationHook(TerminationHook hook);
 
 // Installs the signal recording and registers the program end as an
-// interrupt source. Part of the machine's start.
+// interrupt source. One of the machine's reset hooks.
 void ProgramEndStart();

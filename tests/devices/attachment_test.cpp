@@ -6,9 +6,10 @@
 #include <ostream>
 
 #include "devices/board/attachment.h"
+#include "devices/board/parallel_port.h"
 #include "devices/displays/hd44780.h"
 #include "devices/setup/machine_setup.h"
-#include "devices/board/parallel_port.h"
+#include "devices/setup/port_setup.h"
 #include "platform/bios/console.h"
 #include "platform/machine/ports.h"
 #include "tests/support/display_fixture.h"

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "devices/board/device_area.h"
-#include "devices/displays/hd44780.h"
 #include "devices/board/attachment.h"
+#include "devices/board/device_area.h"
 #include "devices/board/parallel_port.h"
+#include "devices/displays/hd44780.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/ports.h"

@@ -8,10 +8,10 @@
 
 #include "devices/board/attachment.h"
 #include "devices/board/device_area.h"
+#include "devices/board/uart.h"
 #include "devices/displays/glass_view.h"
 #include "devices/displays/lcd_serial.h"
 #include "devices/setup/machine_setup.h"
-#include "devices/board/uart.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
 #include "tests/support/sim_pc.h"

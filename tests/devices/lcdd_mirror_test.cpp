@@ -22,6 +22,7 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/interrupts.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/wait.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

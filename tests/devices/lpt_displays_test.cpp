@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "devices/board/attachment.h"
-#include "devices/displays/gameboy.h"
 #include "devices/board/parallel_port.h"
+#include "devices/displays/gameboy.h"
 #include "devices/displays/glass_view.h"
 #include "devices/displays/serpar.h"
 #include "devices/displays/vfd.h"

@@ -9,15 +9,17 @@
 
 #include "devices/board/attachment.h"
 #include "devices/board/device_area.h"
+#include "devices/board/pic.h"
+#include "devices/board/uart.h"
 #include "devices/host/host_press.h"
 #include "devices/serial/irman.h"
-#include "devices/board/pic.h"
 #include "devices/serial/remote_presses.h"
-#include "devices/board/uart.h"
 #include "devices/serial/x10.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/wait.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

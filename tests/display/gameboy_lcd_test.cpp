@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "devices/board/attachment.h"
+#include "devices/board/parallel_port.h"
 #include "devices/displays/gameboy.h"
 #include "devices/displays/glass_view.h"
-#include "devices/board/parallel_port.h"
 #include "display/gameboy_lcd.h"
 #include "display/lcd.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/wait.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "display/lcd.h"
 #include "display/parallel_lcd.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "devices/serial/attach_tty.h"
 #include "devices/board/attachment.h"
 #include "devices/board/device_area.h"
-#include "devices/displays/lcd_serial.h"
-#include "devices/displays/glass_view.h"
 #include "devices/board/uart.h"
+#include "devices/displays/glass_view.h"
+#include "devices/displays/lcd_serial.h"
+#include "devices/serial/attach_tty.h"
 #include "display/lcd.h"
 #include "display/serial_lcd.h"
 #include "platform/machine/clock.h"

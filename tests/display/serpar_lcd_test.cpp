@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "devices/board/attachment.h"
-#include "devices/displays/glass_view.h"
 #include "devices/board/parallel_port.h"
+#include "devices/displays/glass_view.h"
 #include "devices/displays/serpar.h"
 #include "display/lcd.h"
 #include "display/serpar_lcd.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
 #include "tests/support/display_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "devices/board/attachment.h"
-#include "devices/displays/glass_view.h"
 #include "devices/board/parallel_port.h"
+#include "devices/displays/glass_view.h"
 #include "devices/displays/vfd.h"
 #include "display/lcd.h"
 #include "display/vfd.h"

@@ -3,6 +3,7 @@
 // prompt. Shell and play commands go to a stand-in interpreter (COMSPEC) that
 // records the parameters it was given.
 #include "frontend/menu.h"
+#include "frontend/menu_commands.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,10 +13,10 @@
 #include "config/settings.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
-#include "ui/widgets.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_pc.h"
+#include "ui/widgets.h"
 
 namespace {
 

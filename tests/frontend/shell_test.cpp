@@ -11,13 +11,13 @@
 #include "devices/displays/hd44780.h"
 #include "display/lcd.h"
 #include "display/logo.h"
-#include "ui/keys.h"
-#include "platform/dos/dos.h"
 #include "platform/bios/keyboard.h"
+#include "platform/dos/dos.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_pc.h"
+#include "ui/keys.h"
 
 namespace {
 

@@ -13,15 +13,17 @@
 #include "display/lcd.h"
 #include "frontend/browser.h"
 #include "frontend/menu.h"
-#include "ui/widgets.h"
 #include "library/song_list.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
 #include "remote/receiver.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/sim_pc.h"
+#include "ui/widgets.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "ui/widgets.h"
 #include "platform/dos/cdrom.h"
 #include "platform/dos/dos.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_pc.h"
 #include "tests/support/temp_dir.h"
+#include "ui/widgets.h"
 
 namespace {
 
@@ -134,7 +134,9 @@ TEST_F(CdTest, EjectSendsStopEjectAndAlwaysEndsWithCloseTray) {
   for (const CdromRequestSeen& s : seen) {
     for (int i = 0; i < s.length; ++i) {
       const bool filled = i == 2 || (s.length == sizeof(CdIoctlRequest) && i >= 0x0E && i < 0x12);
-      if (!filled) EXPECT_EQ(s.bytes[i], 0) << "byte " << i;
+      if (!filled) {
+        EXPECT_EQ(s.bytes[i], 0) << "byte " << i;
+      }
     }
   }
   EXPECT_NE(seen[1].bytes[0x10] | seen[1].bytes[0x11], 0);   // a segment of conventional memory

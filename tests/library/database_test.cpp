@@ -16,12 +16,12 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "ui/widgets.h"
 #include "library/song_store.h"
 #include "library/xms.h"
 #include "platform/dos/dos.h"
 #include "platform/host/host_sys.h"
 #include "tests/support/front_end_start.h"
+#include "ui/widgets.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "config/front_end_state.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "ui/keys.h"
 #include "library/song_store.h"
 #include "library/tag_read.h"
 #include "library/xms.h"
@@ -19,6 +18,7 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/temp_dir.h"
+#include "ui/keys.h"
 
 namespace {
 

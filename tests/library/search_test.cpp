@@ -14,12 +14,12 @@
 #include "config/genre_lists.h"
 #include "config/settings.h"
 #include "display/lcd.h"
-#include "ui/widgets.h"
 #include "library/genres.h"
 #include "library/song_info.h"
 #include "library/song_store.h"
 #include "library/xms.h"
 #include "tests/support/front_end_start.h"
+#include "ui/widgets.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "library/xms.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
 #include "platform/dos/xms.h"
+#include "platform/machine/clock.h"
 #include "tests/support/front_end_start.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/host/host_cdio.h"
+#include "platform/machine/drive_table.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
 #include "tests/support/sim_pc.h"

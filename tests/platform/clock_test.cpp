@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wait.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

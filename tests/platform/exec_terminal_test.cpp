@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/dos/exec_terminal.h"
 #include "platform/bios/screen_view.h"
+#include "platform/dos/exec_terminal.h"
 
 namespace {
 

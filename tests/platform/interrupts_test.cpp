@@ -5,9 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/machine/clock.h"
 #include "platform/host/host.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
+#include "platform/machine/wait.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

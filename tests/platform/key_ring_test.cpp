@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
 #include "platform/bios/keyboard.h"
+#include "platform/host/host.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "tests/support/sim_pc.h"
 

@@ -5,9 +5,11 @@
 
 #include <string>
 
-#include "platform/machine/clock.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wait.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/bios/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/program_end.h"
 #include "tests/support/sim_pc.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "platform/machine/clock.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/machine_settings.h"
 #include "player/vp_player.h"
 #include "tests/player/player_support.h"

@@ -13,10 +13,13 @@
 #include <filesystem>
 
 #include "devices/displays/hd44780.h"
-#include "platform/machine/clock.h"
 #include "platform/host/host.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
+#include "platform/machine/program_end.h"
+#include "platform/machine/wait.h"
 #include "tests/player/player_support.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "config/settings.h"
-#include "devices/serial/remote_presses.h"
 #include "devices/board/uart.h"
+#include "devices/serial/remote_presses.h"
 #include "display/lcd.h"
 #include "platform/bios/keyboard.h"
 #include "remote/button_map.h"

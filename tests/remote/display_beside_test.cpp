@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "devices/displays/lcd_serial.h"
 #include "devices/board/uart.h"
+#include "devices/displays/lcd_serial.h"
 #include "devices/serial/x10.h"
 #include "display/lcd.h"
 #include "display/serial_lcd.h"

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "devices/serial/attach_lirc.h"
 #include "devices/board/uart.h"
-#include "platform/machine/clock.h"
+#include "devices/serial/attach_lirc.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wait.h"
 #include "remote/receiver.h"
 #include "tests/support/sim_pc.h"
 

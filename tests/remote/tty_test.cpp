@@ -13,11 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "devices/serial/attach_tty.h"
 #include "devices/board/uart.h"
-#include "platform/machine/clock.h"
+#include "devices/serial/attach_tty.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/wait.h"
 #include "remote/receiver.h"
 #include "tests/support/sim_pc.h"
 

@@ -14,10 +14,10 @@
 #include "config/settings.h"
 #include "display/lcd.h"
 #include "frontend/startup.h"
-#include "ui/keys.h"
 #include "library/genres.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/sim_pc.h"
+#include "ui/keys.h"
 
 // A main configuration file with a playlist folder, a player, four start
 // lines and the default keys; `extra` is put at its end (more sections) and

@@ -13,17 +13,15 @@
 #include "config/state.h"
 #include "devices/displays/hd44780.h"
 #include "devices/setup/machine_setup.h"
-#include "display/lcd.h"
 #include "display/gameboy_lcd.h"
+#include "display/lcd.h"
 #include "display/parallel_lcd.h"
+#include "display/serial_lcd.h"
 #include "display/serpar_lcd.h"
 #include "display/vfd.h"
-#include "display/serial_lcd.h"
 #include "frontend/browser.h"
 #include "frontend/menu.h"
 #include "frontend/playlist.h"
-#include "ui/keys.h"
-#include "ui/widgets.h"
 #include "library/scan.h"
 #include "library/search.h"
 #include "library/song_list.h"
@@ -31,9 +29,12 @@
 #include "library/xms.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
-#include "platform/machine/machine.h"
 #include "platform/dos/xms.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
 #include "remote/receiver.h"
+#include "ui/keys.h"
+#include "ui/widgets.h"
 
 namespace fs = std::filesystem;
 
@@ -41,9 +42,9 @@ namespace {
 
 [[noreturn]] void ThrowExit(int code) { throw ProgramExit{code}; }
 
-// The records of every Part back to their state at program start, so that
+// The records of every folder of the programs back to their state at program start, so that
 // the tests of one test program may also run one after another in a process.
-void (*const kPartResets[])() = {
+void (*const kRecordResets[])() = {
     IniReset,    SettingsReset, FrontEndStateReset, GenreListsReset, StateReset, LcdReset,
     ParLcdReset, KeysReset,     WidgetsReset,       XmsReset,        SongStoreReset, ScanReset,
     SearchReset, LibraryHooksReset, PlaylistClear,  BrowserReset,    MenuReset,  IrReset,
@@ -62,7 +63,7 @@ SimPc::SimPc() {
   fresh.drives = "C=" + folder_;
   MachineSettings() = fresh;
   SetExitFinal(ThrowExit);
-  for (void (*reset)() : kPartResets) reset();
+  for (void (*reset)() : kRecordResets) reset();
 }
 
 SimPc::~SimPc() {

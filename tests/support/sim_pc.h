@@ -1,7 +1,7 @@
 // The simulated PC for tests: a temporary folder as drive C:, the virtual
 // clock, a private machine block, an emulated HD44780 on LPT1, and program
 // ends that unwind back into the test instead of ending the process. Each
-// one starts with the records of every Part as at program start.
+// one starts with the records of every folder of the programs as at program start.
 #pragma once
 
 #include <cstdint>

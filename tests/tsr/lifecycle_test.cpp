@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "devices/displays/hd44780.h"
-#include "platform/machine/clock.h"
 #include "platform/bios/console.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "tests/tsr/tsr_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios/keyboard.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "tests/tsr/tsr_fixture.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "display/lcd.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/player_screen.h"

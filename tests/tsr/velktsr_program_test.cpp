@@ -18,9 +18,11 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
+#include "platform/machine/program_end.h"
+#include "platform/machine/wait.h"
 #include "tests/support/display_fixture.h"
-#include "tests/support/player_screen.h"
 #include "tests/support/outside_program.h"
+#include "tests/support/player_screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

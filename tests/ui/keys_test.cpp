@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "platform/bios/keyboard.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "tests/support/sim_pc.h"
 

@@ -9,11 +9,11 @@
 
 #include "config/front_end_state.h"
 #include "config/settings.h"
+#include "devices/displays/hd44780.h"
 #include "display/lcd.h"
-#include "ui/keys.h"
 #include "platform/bios/keyboard.h"
 #include "tests/support/display_fixture.h"
-#include "devices/displays/hd44780.h"
+#include "ui/keys.h"
 
 namespace {
 

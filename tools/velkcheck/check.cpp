@@ -2,13 +2,16 @@
 // button maps it names), the menus, the display, the language texts, the
 // playlist names and velktsr.cfg; each read through the small PC's DOS
 // services as the programs read it.
+#include "tools/velkcheck/check.h"
+
 #include <algorithm>
 #include <deque>
 
 #include "config/ini.h"
-#include "frontend/menu.h"
-#include "platform/dos/dos.h"
 #include "display/uart_layer.h"
+#include "frontend/menu.h"
+#include "frontend/menu_commands.h"
+#include "platform/dos/dos.h"
 #include "tools/velkcheck/check_internal.h"
 
 namespace {

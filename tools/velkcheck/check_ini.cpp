@@ -5,6 +5,7 @@
 
 #include "config/ini.h"
 #include "platform/dos/dos.h"
+#include "tools/velkcheck/check.h"
 #include "tools/velkcheck/check_internal.h"
 
 namespace {

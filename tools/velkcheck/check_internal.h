@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/velkcheck/check.h"
+#include "tools/velkcheck/check_types.h"
 
 // One "Key=Value" line.
 struct VcEntry {

@@ -7,6 +7,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_exec.h"
+#include "platform/machine/wait.h"
 #include "tools/velkcheck/player_screen.h"
 
 namespace {
@@ -71,7 +72,7 @@ bool VcDrawPlayerScreen(VcScreen& screen, std::string& why) {
     env.push_back("VELK_DRIVES=C=" + f);
     env.push_back("VELK_DUMP=" + f + "/dump");
     env.push_back("VELK_KEYS=" + f + "/keys");
-    const HostExecError e = HostExecWait(player, {"velkplay", "/P", "C:\\SONG.WAV"}, env, f, status);
+    const HostExecError e = HostExecWait(player, {"velkplay", "/P", "C:\\SONG.WAV"}, env, f, PlatformWaitProgram, status);
     ok = e == HostExecError::kNone;
     if (!ok) why = "velkplay could not be run (" + player + ")";
   } else {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/velkcheck/check.h"
+#include "tools/velkcheck/check_types.h"
 
 // Runs velkplay paused on a silent song and reads back its screen; false
 // with the reason in `why` when there is no player or no screen.

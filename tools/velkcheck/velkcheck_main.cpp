@@ -13,6 +13,7 @@
 #include "platform/host/host.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
+#include "platform/machine/program_end.h"
 #include "tools/velkcheck/check.h"
 #include "tools/velkcheck/player_screen.h"
 

@@ -19,11 +19,12 @@
 
 #include "devices/setup/machine_setup.h"
 #include "platform/bios/console.h"
+#include "platform/bios/screen_view.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/exec.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
-#include "platform/bios/screen_view.h"
+#include "platform/machine/program_end.h"
 #include "tools/velkcmd/command_line.h"
 
 namespace {

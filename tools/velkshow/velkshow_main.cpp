@@ -15,10 +15,10 @@
 
 #include "devices/board/attachment.h"
 #include "platform/bios/console.h"
+#include "platform/bios/screen_view.h"
 #include "platform/host/host.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
-#include "platform/bios/screen_view.h"
 #include "tools/machine_file.h"
 
 namespace {

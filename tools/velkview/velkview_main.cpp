@@ -28,14 +28,15 @@
 #include "devices/host/host_press.h"
 #include "devices/serial/remote_presses.h"
 #include "devices/setup/machine_setup.h"
-#include "platform/machine/clock.h"
-#include "platform/host/host.h"
-#include "platform/machine/interrupts.h"
 #include "platform/bios/keyboard.h"
+#include "platform/bios/screen_view.h"
+#include "platform/host/host.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/program_end.h"
-#include "platform/bios/screen_view.h"
+#include "platform/machine/wait.h"
 #include "tools/machine_file.h"
 #include "tools/velkview/snapshot.h"
 #include "tools/velkview/view_keys.h"
@@ -114,7 +115,7 @@ void KeysDeliver() {
   }
   gKeyBytes.append(buf, size_t(n));
   // A lone ESC read by itself is the Esc key; a sequence comes whole.
-  HostTerminalDecode(gKeyBytes, gKeyBytes == "\x1b", OnKey);
+  TerminalDecodeKeys(gKeyBytes, gKeyBytes == "\x1b", OnKey);
 }
 
 int KeysFd() { return gQuit ? -1 : 0; }
