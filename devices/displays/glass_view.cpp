@@ -131,3 +131,14 @@ GlassLayout GlassFit(uint16_t termColumns, uint16_t termRows, uint16_t width, ui
   if (layout.notice.size() > termColumns) layout.notice.resize(termColumns);
   return layout;
 }
+
+void GlassFitPanel(uint16_t termColumns, uint16_t termRows, uint16_t width, ScreenPanel& panel) {
+  const GlassLayout fit = GlassFit(termColumns, termRows, width, uint16_t(panel.rows.size()));
+  panel.panelRow = fit.glassRow;
+  panel.panelColumn = fit.glassColumn;
+  panel.screenRow = fit.screenRow;
+  panel.screenColumn = fit.screenColumn;
+  panel.screenRows = fit.screenRows;
+  panel.screenColumns = fit.screenColumns;
+  panel.notice = fit.notice;
+}

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/screen_view.h"
+
 constexpr uint8_t kGlassMaxLines = 4;
 constexpr uint8_t kGlassMaxColumns = 80;
 
@@ -88,3 +90,7 @@ constexpr uint16_t kPcScreenColumns = 80;
 constexpr uint16_t kPcScreenRows = 25;
 
 GlassLayout GlassFit(uint16_t termColumns, uint16_t termRows, uint16_t width, uint16_t height);
+// The screen view's panel of `panel.rows` (`width` columns wide) on a
+// terminal of `termColumns` x `termRows`: where it and the PC screen go, by
+// GlassFit.
+void GlassFitPanel(uint16_t termColumns, uint16_t termRows, uint16_t width, ScreenPanel& panel);

@@ -51,14 +51,7 @@ bool MachineGlassPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPa
     lastGlass = glass;
   }
   panel.rows = lastRows;
-  const GlassLayout fit = GlassFit(columns, rows, uint16_t(glass.columns + 2), uint16_t(panel.rows.size()));
-  panel.panelRow = fit.glassRow;
-  panel.panelColumn = fit.glassColumn;
-  panel.screenRow = fit.screenRow;
-  panel.screenColumn = fit.screenColumn;
-  panel.screenRows = fit.screenRows;
-  panel.screenColumns = fit.screenColumns;
-  panel.notice = fit.notice;
+  GlassFitPanel(columns, rows, uint16_t(glass.columns + 2), panel);
   // A blinking cursor changes the glass by itself at each change of phase.
   panel.nextChangeUs = ~uint64_t(0);
   if (glass.blinkOn && glass.cursorLine != 0) panel.nextChangeUs = GlassNextBlinkUs(nowUs);

@@ -149,19 +149,12 @@ bool ViewPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPanel& pan
   width = std::max(width, 24);
   for (const std::string& row : ViewHelpRows(width)) out.push_back(row);
   for (const std::string& row : ViewWrap(gStatus, width)) out.push_back(row);
-  const GlassLayout fit = GlassFit(columns, rows, uint16_t(width), uint16_t(out.size()));
   // Rows of one width, so that a shorter row drawn over a longer one leaves
   // nothing of it behind (the glass rows are whole already).
   for (size_t k = shown ? size_t(glass.lines) + 2 : 0; k < out.size(); ++k)
     out[k].resize(size_t(width), ' ');
   panel.rows = out;
-  panel.panelRow = fit.glassRow;
-  panel.panelColumn = fit.glassColumn;
-  panel.screenRow = fit.screenRow;
-  panel.screenColumn = fit.screenColumn;
-  panel.screenRows = fit.screenRows;
-  panel.screenColumns = fit.screenColumns;
-  panel.notice = fit.notice;
+  GlassFitPanel(columns, rows, uint16_t(width), panel);
   panel.nextChangeUs = kNoDeadline;
   if (shown && glass.blinkOn && glass.cursorLine != 0) panel.nextChangeUs = GlassNextBlinkUs(nowUs);
   return true;
