@@ -3,6 +3,8 @@
 // here with host calls only and no project code, in the same run:
 //
 //   scanning the library     readdir, then open, one pread of the tag bytes and close per file
+//   scanning ID3v2-only MP3s readdir, then open, a pread of the last 128 bytes (no ID3v1 tag)
+//                            and one of the ID3v2 header and frames, and close per file
 //   loading a 300-song .m3u  reading the file, one stat and one hash look-up per line
 //   loading the .m3d         one read of the whole file
 //   sorting by artist        the artist keys cut from the records, then std::sort
@@ -11,7 +13,10 @@
 // APE in turn), laid out twice: as a tree of 150 folders (C:\MUSIC) and as
 // one flat folder (C:\FLAT); the scan and the .m3u load are measured on
 // both, and on folders of 1,000 to 15,000 files (C:\SIZE) to show what a
-// folder's size costs. Beside them, when installed, TagLib and mutagen read
+// folder's size costs. A third tree holds the same number of MP3 files whose
+// only tag is an ID3v2.3 tag in front, the MP3 reader's costlier case: the
+// end read for an ID3v1 tag in vain, then the start of the file. Beside
+// them, when installed, TagLib and mutagen read
 // the same files. Last, velk itself is run on the full store through every
 // sort, and its resident memory (VmHWM) is read from the running program.
 //
@@ -53,6 +58,7 @@
 #include "library/xms.h"
 #include "platform/bios/keyboard.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/tag_files.h"
 
 extern char** environ;
 
@@ -104,6 +110,9 @@ struct Layout {
 
 std::vector<Window> gWindows;   // by song file number (0-based)
 std::vector<Layout> gLayouts;   // 0 tree, 1 flat, then the folder sizes
+Layout gId3v2;                  // the tree of ID3v2-only MP3 files
+std::vector<Window> gId3v2Windows;   // their tag bytes up to the end of TCON, by file number
+std::vector<uint32_t> gId3v2Sizes;   // and their sizes (the end read's place)
 fs::path gDrive;
 std::vector<std::string> gUnsorted;   // the tree's records, in scan order
 
@@ -221,6 +230,45 @@ void MakeLayouts() {
   }
 }
 
+// The ID3v2 tree: 14,800 MP3 files in the tree's 150 folders, each with an
+// ID3v2.3 tag as taggers write it (a year and an encoder frame, then artist,
+// title, album and genre, the artist in UTF-16 every third file, then 1 KB
+// of padding) and no ID3v1 tag.
+void MakeId3v2Layout() {
+  std::mt19937 random(4321);
+  auto word = [&] { return std::string(kWords[random() % std::size(kWords)]); };
+  gId3v2.name = "id3v2";
+  gId3v2.dosRoot = "C:\\ID3V2\\";
+  gId3v2.recurse = true;
+  gId3v2.host = gDrive / "ID3V2";
+  gId3v2.files = kSongs;
+  for (int i = 0; i < kSongs; ++i) {
+    const std::string artist = word() + " " + word() + " " + std::to_string(random() % 500);
+    const std::string title = word() + " " + word() + " " + std::to_string(i + 1);
+    const std::string album = word() + " " + std::to_string(i % (kGroups * kFoldersPerGroup) + 1);
+    const std::string genre = "(" + std::to_string(random() % 148) + ")";
+    std::string artistFrame = Id3v2TextFrame(3, "TPE1", 0, artist);
+    if (i % 3 == 0) {
+      std::u16string wide(artist.begin(), artist.end());
+      artistFrame = Id3v2TextFrame(3, "TPE1", 1, "\xFF\xFE" + Utf16Bytes(wide, false));
+    }
+    const std::string frames = Id3v2TextFrame(3, "TYER", 0, "2004") + Id3v2TextFrame(3, "TSSE", 0, "LAME 3.100") +
+                               artistFrame + Id3v2TextFrame(3, "TIT2", 0, title) +
+                               Id3v2TextFrame(3, "TALB", 0, album) + Id3v2TextFrame(3, "TCON", 0, genre);
+    const std::string bytes = Id3v2Mp3File(Id3v2Tag(3, 0, frames, 1024), kAudioBytes);
+    gId3v2Windows.push_back({0, uint32_t(10 + frames.size())});
+    gId3v2Sizes.push_back(uint32_t(bytes.size()));
+    const int folder = i % (kGroups * kFoldersPerGroup);
+    char name[16];
+    std::snprintf(name, sizeof name, "G%02d/A%02d", folder / kFoldersPerGroup + 1, folder % kFoldersPerGroup + 1);
+    const fs::path dir = gId3v2.host / name;
+    if (i < kGroups * kFoldersPerGroup) fs::create_directories(dir);
+    std::snprintf(name, sizeof name, "S%05d.MP3", i + 1);
+    WriteFile(dir / name, bytes);
+    gId3v2.hostPaths.push_back((dir / name).string());
+  }
+}
+
 // Enter keys for a message box (the full store's when a folder holds more
 // songs than the store).
 void NoWaiting() { SetKeyScript("\n\n\n\n"); }
@@ -294,6 +342,13 @@ void Prepare() {
       Require(DbWriteFile(kDatabase), "database not written");
     }
   }
+  // Every ID3v2-only file must come out tagged, or the benchmark would time
+  // the untagged path.
+  MakeId3v2Layout();
+  Scan(gId3v2);
+  Require(TotalSongs == kSongs, "the ID3v2 scan did not find every song");
+  for (uint16_t n = 1; n <= TotalSongs; ++n)
+    Require(SongStoreGetInfo(n).compare(0, 2, "No") != 0, "an ID3v2 file was not read");
 }
 
 // The layout of a benchmark's argument: 0 the tree, 1 the flat folder, else
@@ -316,8 +371,10 @@ void BM_Scan(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * l.files);
 }
 
-// Reads the tag window of every file below `folder`, as a scan must.
-size_t FloorScanFolder(const std::string& folder, uint8_t* buffer) {
+// Calls `readFile(path, name)` for every file below `folder`, as a scan
+// walks it; the number of files it read.
+template <typename ReadFile>
+size_t FloorWalk(const std::string& folder, ReadFile& readFile) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return 0;
   size_t files = 0;
@@ -330,17 +387,26 @@ size_t FloorScanFolder(const std::string& folder, uint8_t* buffer) {
     const bool folder = e->d_type == DT_DIR ||
                         (e->d_type == DT_UNKNOWN && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     if (folder) {
-      files += FloorScanFolder(path, buffer);
+      files += FloorWalk(path, readFile);
       continue;
     }
-    const Window w = gWindows[size_t(FileNumber(e->d_name))];
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) continue;
-    if (pread(fd, buffer, w.length, w.offset) == ssize_t(w.length)) ++files;
-    close(fd);
+    if (readFile(path, e->d_name)) ++files;
   }
   closedir(dir);
   return files;
+}
+
+// Reads the tag window of every file below `folder`, as a scan must.
+size_t FloorScanFolder(const std::string& folder, uint8_t* buffer) {
+  auto read = [buffer](const std::string& path, const char* name) {
+    const Window w = gWindows[size_t(FileNumber(name))];
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = pread(fd, buffer, w.length, w.offset) == ssize_t(w.length);
+    close(fd);
+    return ok;
+  };
+  return FloorWalk(folder, read);
 }
 
 void BM_ScanFloor(benchmark::State& state) {
@@ -353,6 +419,41 @@ void BM_ScanFloor(benchmark::State& state) {
   }
   Require(files == size_t(l.files), "the floor did not read every file");
   state.SetItemsProcessed(int64_t(state.iterations()) * l.files);
+}
+
+// The ID3v2-only tree: the scan beside the least reading that gives the
+// same: the last 128 bytes (there is no ID3v1 tag), then in one pread the
+// 10-byte header and the frames up to the end of the last one needed.
+void BM_ScanId3v2(benchmark::State& state) {
+  for (auto _ : state) Scan(gId3v2);
+  Require(TotalSongs == kSongs, "the ID3v2 scan lost songs");
+  state.SetItemsProcessed(int64_t(state.iterations()) * gId3v2.files);
+}
+
+size_t FloorScanId3v2Folder(const std::string& folder, uint8_t* buffer) {
+  auto read = [buffer](const std::string& path, const char* name) {
+    const size_t k = size_t(FileNumber(name));
+    const Window w = gId3v2Windows[k];
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = pread(fd, buffer, 128, gId3v2Sizes[k] - 128) == 128 &&
+                    std::memcmp(buffer, "TAG", 3) != 0 &&
+                    pread(fd, buffer + 128, w.length, w.offset) == ssize_t(w.length);
+    close(fd);
+    return ok;
+  };
+  return FloorWalk(folder, read);
+}
+
+void BM_ScanId3v2Floor(benchmark::State& state) {
+  static uint8_t buffer[65536];
+  size_t files = 0;
+  for (auto _ : state) {
+    files = FloorScanId3v2Folder(gId3v2.host.string(), buffer);
+    benchmark::DoNotOptimize(buffer);
+  }
+  Require(files == size_t(gId3v2.files), "the ID3v2 floor did not read every file");
+  state.SetItemsProcessed(int64_t(state.iterations()) * gId3v2.files);
 }
 
 // ---- Loading a playlist ----------------------------------------------------------------
@@ -609,6 +710,8 @@ BENCHMARK(BM_Scan)->Apply(TwoLayouts);
 BENCHMARK(BM_ScanFloor)->Apply(TwoLayouts);
 BENCHMARK(BM_PlaylistLoad)->Apply(TwoLayouts);
 BENCHMARK(BM_PlaylistFloor)->Apply(TwoLayouts);
+BENCHMARK(BM_ScanId3v2)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+BENCHMARK(BM_ScanId3v2Floor)->Unit(benchmark::kMillisecond)->Apply(Repeated);
 BENCHMARK(BM_Scan)->Name("BM_ScanFolderSize")->Apply(FolderSizes);
 BENCHMARK(BM_ScanFloor)->Name("BM_ScanFloorFolderSize")->Apply(FolderSizes);
 BENCHMARK(BM_PlaylistLoad)->Name("BM_PlaylistLoadFolderSize")->Apply(FolderSizes);
@@ -669,6 +772,7 @@ int main(int argc, char** argv) {
   const std::vector<Goal> goals = {
       {"scan, tree of 150 folders", "BM_Scan/0", "BM_ScanFloor/0", 2},
       {"scan, one folder of 14,800", "BM_Scan/1", "BM_ScanFloor/1", 2},
+      {"scan, tree of ID3v2-only MP3s", "BM_ScanId3v2", "BM_ScanId3v2Floor", 2},
       {"load 300-song .m3u, tree", "BM_PlaylistLoad/0", "BM_PlaylistFloor/0", 3},
       {"load 300-song .m3u, one folder", "BM_PlaylistLoad/1", "BM_PlaylistFloor/1", 3},
       {"load 14,800-song .m3d", "BM_DbLoad", "BM_DbFloor", 3},

@@ -5,6 +5,7 @@
 #include "config/ini.h"
 #include "config/short_string.h"
 #include "display/gameboy_lcd.h"
+#include "display/glass_charset.h"
 #include "display/parallel_lcd.h"
 #include "display/serial_lcd.h"
 #include "display/serpar_lcd.h"
@@ -18,6 +19,7 @@
 uint8_t LcdLines = 0;
 uint8_t LcdLength = 0;
 uint8_t LcdType = 0;
+uint8_t LcdCharset = kLcdCharsetRaw;
 bool ScreenEcho = false;
 
 namespace {
@@ -46,6 +48,30 @@ constexpr char kHorizontalLine = char(196);
 const char* const kCreditLine = "Jukebox front end for headless PCs";
 
 const LcdDriver* Driver() { return LcdDriverOf(LcdType); }
+
+// The table every character goes through on its way to the driver (null:
+// as it is), chosen with LcdCharset when the configuration is read.
+const uint8_t* gGlassTable = nullptr;
+
+// The kinds whose glass is an HD44780's (or its ROM's): the parallel
+// display, the serial module and the Serial-Parallel module. None of them
+// has a line command of its own, so every character they get passes
+// LcdWriteChar.
+bool Hd44780Based(uint8_t kind) { return kind == kLcdParallel || kind == kLcdSerial || kind == kLcdSerialParallel; }
+
+// CharacterSet of the driver section, for the HD44780-based kinds; raw for
+// the others. A value that names no character set is a console line, and
+// the kind's default A00 is used.
+uint8_t ReadCharset(const std::string& section) {
+  if (!Hd44780Based(LcdType)) return kLcdCharsetRaw;
+  const std::string name = IniReadString(section, "CharacterSet");
+  uint8_t charset = kLcdCharsetA00;
+  if (!LcdCharsetFromName(name, charset)) {
+    ConWriteLine("LCD: CharacterSet=" + name + " in velklcd.cfg is not A00, A02 or raw; A00 is used.");
+    charset = kLcdCharsetA00;
+  }
+  return charset;
+}
 
 // The mirror's first column: the display is centred on the 80 columns.
 int MirrorLeft() { return (kScreenCols - int(LcdLength)) / 2; }
@@ -100,6 +126,8 @@ void LcdLoadConfig() {
   const LcdDriver* d = Driver();
   if (d && d->readConfig) d->readConfig(section);
   if (d && d->useSize) d->useSize(LcdLines, LcdLength);
+  LcdCharset = ReadCharset(section);
+  gGlassTable = LcdCharsetTable(LcdCharset);
   IniClose();
 }
 
@@ -127,7 +155,7 @@ void LcdGotoXY(uint8_t line, uint8_t column) {
 
 void LcdWriteChar(uint8_t c) {
   const LcdDriver* d = Driver();
-  if (d && d->writeChar) d->writeChar(c);
+  if (d && d->writeChar) d->writeChar(gGlassTable != nullptr ? gGlassTable[c] : c);
 }
 
 void LcdWriteText(const std::string& text) {
@@ -202,5 +230,7 @@ void LcdReset() {
   LcdLines = 0;
   LcdLength = 0;
   LcdType = 0;
+  LcdCharset = kLcdCharsetRaw;
+  gGlassTable = nullptr;
   ScreenEcho = false;
 }

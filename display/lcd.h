@@ -13,6 +13,13 @@
 extern uint8_t LcdLines;
 extern uint8_t LcdLength;
 extern uint8_t LcdType;
+// The character set the glass is written in (display/glass_charset.h:
+// kLcdCharsetA00, A02 or raw), from CharacterSet of the driver section for
+// the HD44780-based kinds 1, 2 and 6 (A00 when it is not given), raw for
+// the others. Every character LcdWriteChar, LcdWriteText and LcdWriteLine
+// send goes through its table; the mirror on the PC screen keeps the code
+// page 437 text.
+extern uint8_t LcdCharset;
 extern bool ScreenEcho;
 
 // Display kinds.

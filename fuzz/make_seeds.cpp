@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzz targets into one folder a target:
 // small tagged files of each kind with the variants the readers treat
-// specially, databases (one of the full store), playlists, configuration
+// specially (ID3v2 tags of each version, unsynchronised, with extended
+// headers, frame flags and an appended tag for the ID3v2 target), databases (one of the full store), playlists, configuration
 // files, saved states, key scripts, terminal bytes, host names and DOS
 // paths, menus, command lines, machine settings and a shared machine file.
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "devices/board/device_area.h"
 #include "platform/machine/machine.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/tag_files.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +41,57 @@ int main(int argc, char** argv) {
   Write(root / "mp3", "tag", AudioFiller(200) + Id3v1Tag("Song-Title", "Band_Name", "Disc", 17));
   Write(root / "mp3", "notag", AudioFiller(300));
   Write(root / "mp3", "short", Id3v1Tag("A", "B", "C", 255).substr(0, 100));
+
+  // ID3v2 in MP3 files as they are, then the ID3v2 target's inputs: a
+  // control byte (version 2 + byte % 3, bit 80h appended), the header's
+  // flags, a size change, and the tag's body.
+  auto v2Frames = [](uint8_t version, uint8_t encoding, const std::string& artist) {
+    const char* const ids[2][4] = {{"TP1", "TT2", "TAL", "TCO"}, {"TPE1", "TIT2", "TALB", "TCON"}};
+    const auto& id = ids[version == 2 ? 0 : 1];
+    return Id3v2TextFrame(version, id[0], encoding, artist) + Id3v2TextFrame(version, id[1], 0, "Song-Title") +
+           Id3v2TextFrame(version, id[2], 3, "Disc â Live") + Id3v2TextFrame(version, id[3], 0, "(17)Rock");
+  };
+  const std::string utf16 = "\xFF\xFE" + Utf16Bytes(u"Bj\u00F6rk", false);
+  Write(root / "mp3", "id3v23", Id3v2Mp3File(Id3v2Tag(3, 0, v2Frames(3, 1, utf16), 64), 300));
+  Write(root / "mp3", "id3v24", Id3v2Mp3File(Id3v2Tag(4, 0, v2Frames(4, 3, "Bj\xC3\xB6rk"), 64), 300));
+  Write(root / "mp3", "both", Id3v2Mp3File(Id3v2Tag(2, 0, v2Frames(2, 0, "Band")), 300) + Id3v1Tag("T", "A", "L", 1));
+  auto control = [](uint8_t version, bool appended, uint8_t flags) {
+    return std::string{char(version - 2 + (appended ? 0x80 : 0)), char(flags), 0};
+  };
+  Write(root / "id3v2", "v22", control(2, false, 0) + v2Frames(2, 1, utf16) + std::string(32, '\0'));
+  Write(root / "id3v2", "v22unsync", control(2, false, 0x80) + Id3Unsynchronise(v2Frames(2, 1, utf16)));
+  Write(root / "id3v2", "v23", control(3, false, 0) + v2Frames(3, 0, "Bj\xF6rk") + std::string(32, '\0'));
+  Write(root / "id3v2", "v23unsync", control(3, false, 0x80) +
+                                         Id3Unsynchronise(Id3v2Frame(3, "TXXX", std::string(1, '\0') +
+                                                                                   std::string(254, '\xFF')) +
+                                                          v2Frames(3, 1, utf16)));
+  Write(root / "id3v2", "v23ext", control(3, false, 0x40) + BigEndianBytes(6, 4) + std::string(6, '\0') +
+                                      v2Frames(3, 1, utf16));
+  Write(root / "id3v2", "v23flags", control(3, false, 0) + Id3v2Frame(3, "TIT2", std::string("\x07\x00T", 3), 0x20) +
+                                        Id3v2Frame(3, "TPE1", BigEndianBytes(2, 4) + "xx", 0x80) + v2Frames(3, 2, Utf16Bytes(u"Band", true)));
+  Write(root / "id3v2", "v24", control(4, false, 0) + v2Frames(4, 3, "Bj\xC3\xB6rk") + std::string(32, '\0'));
+  const std::string body = std::string(1, '\x01') + utf16;
+  Write(root / "id3v2", "v24unsync", control(4, false, 0) +
+                                         Id3v2Frame(4, "TPE1", Id3Syncsafe(uint32_t(body.size())) + Id3Unsynchronise(body), 0x03) +
+                                         Id3v2Frame(4, "TIT2", Id3Unsynchronise(std::string("\x00" "Caf\xFF", 5)), 0x02));
+  Write(root / "id3v2", "v24ext", control(4, false, 0x40) + Id3Syncsafe(12) + "\x01\x20\x05" + "\x01\x02\x03\x04\x05" +
+                                      v2Frames(4, 0, "Band"));
+  Write(root / "id3v2", "v24plain", control(4, false, 0) + "TXXX" + BigEndianBytes(300, 4) + std::string(3, '\0') +
+                                        std::string(299, 'x') + v2Frames(4, 0, "Band"));
+  Write(root / "id3v2", "v24appended", control(4, true, 0x10) + v2Frames(4, 3, "Band"));
+  Write(root / "id3v2", "v24art", control(4, false, 0) + Id3v2Frame(4, "APIC", std::string(5000, 'P')) +
+                                      v2Frames(4, 0, "Band"));
+  Write(root / "id3v2", "bigger", std::string{1, 0, 100} + v2Frames(3, 0, "Band"));
+  Write(root / "id3v2", "smaller", std::string{2, 0, char(-20)} + v2Frames(4, 0, "Band"));
+
+  Write(root / "m4a", "plain", M4aFile({Mp4Item("\xA9" "ART", "Band"), Mp4Item("\xA9" "nam", "Song"),
+                                        Mp4Item("\xA9" "alb", "Disc"), Mp4Item("gnre", BigEndianBytes(18, 2), 0)},
+                                       300, false, 200));
+  Write(root / "m4a", "moovlast", M4aFile({Mp4Item("\xA9" "nam", Utf16Bytes(u"Song", true), 2),
+                                           Mp4Item("\xA9" "gen", "Jazz")},
+                                          600, true, 100));
+  Write(root / "opu", "plain", OpusFile(list, 300));
+  Write(root / "opu", "paged", OpusFile(VorbisCommentList("v", {"COMMENT=" + std::string(600, 'c'), "ARTIST=A"}), 300, 255));
 
   Write(root / "ogg", "plain", OggVorbisFile(list, 500));
   Write(root / "ogg", "paged", OggVorbisFile(VorbisCommentList("v", {"COMMENT=" + std::string(600, 'c'),

@@ -3,8 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer), writes the seed corpus,
 # and runs each target for a short time.
 #
-#   fuzz/run.sh [target...]   targets: mp3 ogg fla ape cp437 m3d m3u ini state keys
-#                             terminal dos menu velkcmd machine_settings machine_file
+#   fuzz/run.sh [target...]   targets: mp3 ogg fla ape m4a opu id3v2 cp437 m3d m3u ini
+#                             state keys terminal dos menu velkcmd machine_settings
+#                             machine_file
 #                             (default: all)
 #
 # FUZZ_TIME   seconds per target (default 30)
@@ -16,7 +17,7 @@ set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${FUZZ_OUT:-$ROOT/build-fuzz}
 TIME=${FUZZ_TIME:-30}
-TARGETS=${*:-mp3 ogg fla ape cp437 m3d m3u ini state keys terminal dos menu velkcmd machine_settings machine_file}
+TARGETS=${*:-mp3 ogg fla ape m4a opu id3v2 cp437 m3d m3u ini state keys terminal dos menu velkcmd machine_settings machine_file}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 if ! command -v clang++ >/dev/null 2>&1; then

@@ -1,6 +1,7 @@
 // libFuzzer target for the tag readers: the input is an audio file, written
 // to drive C: of the small PC and read back with TagRead under the name
-// F + FUZZ_EXT, so one build fuzzes one reader (.MP3, .OGG, .FLA, .APE).
+// F + FUZZ_EXT, so one build fuzzes one reader (.MP3 with ID3v1 and
+// ID3v2, .OGG, .FLA, .APE, .M4A, .OPU).
 // Besides the sanitizers' own checks, the result must be "NoTag" or an info
 // text of four fields of at most 30 characters and a genre number.
 #include <algorithm>

@@ -152,17 +152,17 @@ size_t TwoLetters(uint32_t cp, char out[3]) {
   }
 }
 
-// The next character of `s` from `i` on, moving `i` past it. A byte that
-// starts no valid UTF-8 sequence (a stray continuation byte, a cut or
-// overlong sequence, a surrogate) is taken alone as Windows-1252.
-uint32_t NextCodePoint(std::string_view s, size_t& i) {
+// The UTF-8 sequence at `i` of `s`: its length with its character in `cp`
+// when it is valid; 0 when it is not (a stray continuation byte, an overlong
+// sequence, a surrogate, a byte that starts none); minus the bytes there are
+// when `s` ends inside a sequence that is valid as far as it goes.
+int Utf8Sequence(std::string_view s, size_t i, uint32_t& cp) {
   const uint8_t b0 = uint8_t(s[i]);
   if (b0 < 0x80) {
-    ++i;
-    return b0;
+    cp = b0;
+    return 1;
   }
   size_t len = 0;
-  uint32_t cp = 0;
   uint8_t lo = 0x80, hi = 0xBF;   // the allowed range of the second byte
   if (b0 >= 0xC2 && b0 <= 0xDF) {
     len = 2;
@@ -177,19 +177,31 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
     cp = b0 & 0x07;
     if (b0 == 0xF0) lo = 0x90;
     if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
   }
-  bool valid = len != 0 && i + len <= s.size();
-  for (size_t k = 1; valid && k < len; ++k) {
+  for (size_t k = 1; k < len; ++k) {
+    if (i + k >= s.size()) return -int(k);
     const uint8_t b = uint8_t(s[i + k]);
     const bool inRange = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-    if (!inRange) valid = false;
+    if (!inRange) return 0;
     cp = (cp << 6) | (b & 0x3F);
   }
-  if (!valid) {
+  return int(len);
+}
+
+// The next character of `s` from `i` on, moving `i` past it. A byte that
+// starts no valid UTF-8 sequence (a stray continuation byte, a cut or
+// overlong sequence, a surrogate) is taken alone as Windows-1252.
+uint32_t NextCodePoint(std::string_view s, size_t& i) {
+  uint32_t cp = 0;
+  const int len = Utf8Sequence(s, i, cp);
+  if (len <= 0) {
+    const uint8_t b0 = uint8_t(s[i]);
     ++i;
     return b0 >= 0xA0 ? b0 : kWindows1252[b0 - 0x80];
   }
-  i += len;
+  i += size_t(len);
   return cp;
 }
 
@@ -272,4 +284,47 @@ std::string Latin1ToCp437(std::string_view bytes, size_t max) { return SingleByt
 
 std::string Windows1252ToCp437(std::string_view bytes, size_t max) {
   return SingleByteToCp437(bytes, true, max);
+}
+
+Utf8Check Utf8Examine(std::string_view bytes) {
+  Utf8Check check;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    uint32_t cp = 0;
+    const int len = Utf8Sequence(bytes, i, cp);
+    if (len < 0) {
+      check.cutTail = size_t(-len);
+      return check;
+    }
+    if (len == 0) {
+      check.valid = false;
+      return check;
+    }
+    if (len > 1) check.nonAscii = true;
+    i += size_t(len);
+  }
+  return check;
+}
+
+std::string Utf16ToCp437(std::string_view bytes, bool bigEndian, size_t max) {
+  auto unit = [&](size_t i) {
+    const uint8_t a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
+    return bigEndian ? uint32_t(a) << 8 | b : uint32_t(b) << 8 | a;
+  };
+  std::string out;
+  size_t i = 0;
+  while (i + 2 <= bytes.size() && out.size() < max) {
+    uint32_t cp = unit(i);
+    i += 2;
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 2 <= bytes.size() && unit(i) >= 0xDC00 && unit(i) <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i) - 0xDC00);
+      i += 2;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;   // a surrogate without its partner
+    }
+    char folded[3];
+    out.append(folded, Cp437FromCodePoint(cp, folded));
+  }
+  if (out.size() > max) out.resize(max);
+  return out;
 }

@@ -3,10 +3,13 @@
 // folder browser then work from that list. Taking the files of a character
 // of ScanNameOrder from the list in the order the search gave them is what
 // one search per character would give, at a fraction of the searches, and no
-// search stays open while the walk goes down into a subfolder.
+// search stays open while the walk goes down into a subfolder. A last pass
+// over the list takes the names that begin with none of those characters,
+// so that adding and listing take every name counting takes.
 #include "library/scan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "config/front_end_state.h"
@@ -23,7 +26,7 @@
 #include "ui/widgets.h"
 
 const char* const AudioExtensions[kAudioExtensionCount] = {
-    ".MP3", ".MP2", ".APE", ".WAV", ".AC3", ".MPC", ".AAC", ".OGG", ".FLA",
+    ".MP3", ".MP2", ".APE", ".WAV", ".AC3", ".MPC", ".AAC", ".OGG", ".FLA", ".M4A", ".OPU",
 };
 
 namespace {
@@ -62,6 +65,30 @@ std::vector<FolderEntry> ScanReadFolder(const std::string& path) {
 // is not gone into either.
 bool PathFits(const std::string& path) { return path.size() <= kPathMax; }
 
+// Whether a name's first character has a pass of its own in ScanNameOrder.
+bool InNameOrder(char first) { return first != '\0' && std::strchr(kScanNameOrder, first) != nullptr; }
+
+// The folders (`folders`) or the files of `entries` in the order adding and
+// listing take them: a pass for each character of ScanNameOrder, each in
+// the order of the search, then one pass, in the order of the search, over
+// the names that begin with none of those characters ("#", "$", "&", "'",
+// "@", "~" of a hashed short name, ...). `take` returns false to stop; the
+// result is false when it did.
+template <typename Take>
+bool ForEachInScanOrder(const std::vector<FolderEntry>& entries, bool folders, Take take) {
+  for (const char* c = kScanNameOrder; *c != '\0'; ++c) {
+    for (const FolderEntry& e : entries) {
+      if (e.folder != folders || e.name[0] != *c) continue;
+      if (!take(e)) return false;
+    }
+  }
+  for (const FolderEntry& e : entries) {
+    if (e.folder != folders || InNameOrder(e.name[0])) continue;
+    if (!take(e)) return false;
+  }
+  return true;
+}
+
 // The own audio files of `path` and those of the whole tree below it, in one
 // walk (16 bits each, wrapping as DOS counts).
 void ScanCountPair(const std::string& path, uint16_t& own, uint16_t& all) {
@@ -85,9 +112,13 @@ void ScanCountPair(const std::string& path, uint16_t& own, uint16_t& all) {
 
 // Set when the store refused a song: the walk stops.
 bool ScanStoreFull = false;
+// The songs the running ScanAddFolder has added.
+uint16_t ScanAdded = 0;
 
 void ScanAddSong(const std::string& path) {
   if (!PathFits(path)) return;
+  // A song already in the store stays once: one look-up in the path index.
+  if (SongStoreHasPath(path)) return;
   if (SongStoreFull()) {
     ScanStoreFull = true;
     return;
@@ -95,28 +126,25 @@ void ScanAddSong(const std::string& path) {
   TotalSongs = uint16_t(TotalSongs + 1);
   std::string info = TagRead(path);
   if (info == kNoTag) info = Settings.ChoiceNo + " ID3 Tag-" + path;
-  if (!SongStoreAppend(SongRecordMake(path, info))) ScanStoreFull = true;
+  if (SongStoreAppend(SongRecordMake(path, info))) {
+    ++ScanAdded;
+  } else {
+    ScanStoreFull = true;
+  }
 }
 
 void ScanAddTree(const std::string& path, bool recurse) {
   const std::vector<FolderEntry> entries = ScanReadFolder(path);
-  for (const char* c = kScanNameOrder; *c != '\0'; ++c) {
-    for (const FolderEntry& e : entries) {
-      if (e.folder || e.name[0] != *c) continue;
-      ScanAddSong(path + e.name);
-      if (ScanStoreFull) return;
-    }
-  }
-  if (!recurse) return;
-  for (const char* c = kScanNameOrder; *c != '\0'; ++c) {
-    for (const FolderEntry& e : entries) {
-      if (!e.folder || e.name[0] != *c) continue;
-      const std::string sub = path + e.name + "\\";
-      if (!PathFits(sub)) continue;
-      ScanAddTree(sub, true);
-      if (ScanStoreFull) return;
-    }
-  }
+  const bool done = ForEachInScanOrder(entries, false, [&path](const FolderEntry& e) {
+    ScanAddSong(path + e.name);
+    return !ScanStoreFull;
+  });
+  if (!done || !recurse) return;
+  ForEachInScanOrder(entries, true, [&path](const FolderEntry& e) {
+    const std::string sub = path + e.name + "\\";
+    if (PathFits(sub)) ScanAddTree(sub, true);
+    return !ScanStoreFull;
+  });
 }
 
 // ---- Drives -------------------------------------------------------------------------
@@ -217,15 +245,13 @@ void BrowserShowFolders(BrowserRecord& b) {
   b.count = 0;
   b.cursor = 1;
   const std::vector<FolderEntry> entries = ScanReadFolder(b.current);
-  for (const char* c = kScanNameOrder; *c != '\0'; ++c) {
-    for (const FolderEntry& e : entries) {
-      if (!e.folder || e.name[0] != *c) continue;
-      const std::string f = b.current + e.name + "\\";
-      uint16_t own = 0, all = 0;
-      if (PathFits(f)) ScanCountPair(f, own, all);
-      BrowserAdd(b, e.name + "(" + IntToText(own) + "/" + IntToText(all) + ")", e.name);
-    }
-  }
+  ForEachInScanOrder(entries, true, [&b](const FolderEntry& e) {
+    const std::string f = b.current + e.name + "\\";
+    uint16_t own = 0, all = 0;
+    if (PathFits(f)) ScanCountPair(f, own, all);
+    BrowserAdd(b, e.name + "(" + IntToText(own) + "/" + IntToText(all) + ")", e.name);
+    return true;
+  });
   BrowserDraw(b);
 }
 
@@ -258,11 +284,15 @@ uint16_t ScanCountSongs(const std::string& path, bool recurse) {
   return all;
 }
 
-void ScanAddFolder(const std::string& path, bool recurse) {
+uint16_t ScanAddFolder(const std::string& path, bool recurse) {
   ScanStoreFull = false;
+  ScanAdded = 0;
+  // The songs already in the store, each found by one look-up from here on.
+  SongStoreIndexPaths();
   ScanAddTree(path, recurse);
   if (ScanStoreFull) SongStoreFullMessage();
   ScanStoreFull = false;
+  return ScanAdded;
 }
 
 uint8_t DosDriveCount() { return DosSelectDisk(DosGetDrive()); }
@@ -368,8 +398,12 @@ void ScanAddCommand() {
   LcdClear();
   LcdWriteLine(1, "Adding " + IntToText(recurse ? with : without) + " files.");
   SongStoreReloadLastPage();
-  ScanAddFolder(folder, recurse);
+  const uint16_t added = ScanAddFolder(folder, recurse);
   SongStoreFlushPage();
+  // The new songs only: those already in the database are not added again.
+  LcdClear();
+  LcdWriteLine(1, CentreText(IntToText(added) + " " + Settings.Songs + " added."));
+  Delay(1000);
   LcdClear();
   LcdWriteLine(1, "Save changes?");
   if (AskYesNo(2)) DbSaveCommand();
@@ -395,4 +429,7 @@ std::string DriveChoose() {
   return DriveRoot(list[choice - 1][0]);
 }
 
-void ScanReset() { ScanStoreFull = false; }
+void ScanReset() {
+  ScanStoreFull = false;
+  ScanAdded = 0;
+}

@@ -5,10 +5,15 @@
 //
 // A folder path ends with a backslash (C:\ or C:\MUSIC\). Adding takes a
 // folder's own files first, grouped by first character in ScanNameOrder,
-// then its subfolders depth-first in the same order; a name beginning with
-// any other character is neither added nor listed. Counting takes every
-// name. Each folder is listed once by one directory search and the walk
-// works from that list, so folders nest as deep as the paths allow.
+// then in one more pass the names beginning with any other character ("#",
+// "$", "&", "'", "@", "~": the hashed short names of names with no letter
+// in code page 437 begin with "~"), each group in the order of the
+// directory search; then its subfolders depth-first in the same order. The
+// folder browser lists folders in that order too. Counting, adding and
+// listing take every name, so the counts shown are the songs added (a song
+// already in the store excepted). Each folder is listed once by one
+// directory search and the walk works from that list, so folders nest as
+// deep as the paths allow.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +22,9 @@
 // The first characters adding and listing go through, in order (Z before Y).
 constexpr char kScanNameOrder[] = "()_-!0123456789ABCDEFGHIJKLMNOPQRSTUVWXZY";
 
-// The audio extensions, in the order they are tested.
-constexpr int kAudioExtensionCount = 9;
+// The audio extensions, in the order they are tested (the nine of old, then
+// .M4A and .OPU).
+constexpr int kAudioExtensionCount = 11;
 extern const char* const AudioExtensions[kAudioExtensionCount];
 
 // Whether the last four characters of a DOS name are an audio extension.
@@ -29,18 +35,22 @@ bool ScanIsAudioName(const std::string& name);
 uint16_t ScanCountSongs(const std::string& path, bool recurse);
 
 // Adds the audio files of `path` (with recurse, of its subfolders too) to
-// the database, each with the info text of its tag or the untagged form.
+// the database, each with the info text of its tag or the untagged form,
+// and gives the number of songs added. A file whose path is already a
+// song's is not added again (one look-up in the store's path index, which
+// this brings up to date first: SongStoreIndexPaths).
 // Runs inside a run of appends (SongStoreReloadLastPage .. SongStoreFlushPage).
 // A file whose full path does not fit the 100 characters of a song record
 // is left out. When the store is full the adding stops with its message.
-void ScanAddFolder(const std::string& path, bool recurse);
+uint16_t ScanAddFolder(const std::string& path, bool recurse);
 
 // The drive and folder browser: the chosen folder (D:\ for a whole drive,
 // C:\MUSIC\ROCK\ for a folder), or "" when the user leaves.
 std::string ScanChooseFolder();
 
 // Menu command 22: choose a folder, ask about subfolders, add the songs,
-// offer to save the database.
+// tell how many were added ("3 songs added.", a second, the songs already
+// in the database not counted), offer to save the database.
 void ScanAddCommand();
 
 // The drives C: up to the last drive that can be entered, and "Exit": the

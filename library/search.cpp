@@ -6,6 +6,7 @@
 // text is built for a song that is passed over.
 #include "library/search.h"
 
+#include <array>
 #include <cstring>
 
 #include "config/front_end_state.h"
@@ -64,7 +65,29 @@ std::string_view FieldView(std::string_view info, uint8_t k) {
   }
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+// Every character as the keys see it: letters upper-cased, and the
+// accented letters of code page 437 folded to their plain capitals (ö ó ô ò
+// Ö to O, é è ê ë É to E, ç Ç to C, ñ Ñ to N, ß to S, ä à á â å æ Ä Å Æ to
+// A, ü ù ú û Ü to U, ï î ì í to I, ÿ to Y); every other code stays itself.
+// One look-up a character, the same for the search and the live counts.
+constexpr std::array<uint8_t, 256> MakePadFold() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[size_t(c)] = uint8_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  // Code page 437 80h-AFh; "." leaves the code as it is.
+  constexpr char kLetters[] =
+      "CUEAAAACEEEIIIAA"   // 80 Ç ü é â ä à å ç ê ë è ï î ì Ä Å
+      "EAAOOOUUYOU....."   // 90 É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+      "AIOUNN..........";  // A0 á í ó ú ñ Ñ ª º ¿ ⌐ ¬ ½ ¼ ¡ « »
+  for (int c = 0x80; c < 0xB0; ++c)
+    if (kLetters[c - 0x80] != '.') t[size_t(c)] = uint8_t(kLetters[c - 0x80]);
+  t[0xE1] = 'S';   // ß
+  return t;
+}
+constexpr std::array<uint8_t, 256> kPadFold = MakePadFold();
+static_assert(kPadFold[0x94] == 'O' && kPadFold[0x8A] == 'E' && kPadFold[0x87] == 'C' && kPadFold[0xA4] == 'N');
+static_assert(kPadFold[0xE1] == 'S' && kPadFold[0x91] == 'A' && kPadFold[0x98] == 'Y' && kPadFold[0x9A] == 'U');
+
+char Upper(char c) { return char(kPadFold[uint8_t(c)]); }
 
 // The test of SearchSongPasses made once for a whole search: for every
 // character, the digits whose key letters hold it (bit d for digit d), and

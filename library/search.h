@@ -1,9 +1,10 @@
 // Phone-pad search: songs found by digits typed on a telephone keypad, each
 // digit standing for the letters printed on its key. A song matches when the
 // first letters of its artist, title or album (blanks and apostrophes left
-// out) lie on the keys typed, in order. The commands show the number of
-// matches after every digit, then collect up to 300 songs and open the
-// song-list browser on them.
+// out) lie on the keys typed, in order; an accented letter lies on the key
+// of its plain letter (ö on 6, é on 3, ß on 7 as an S). The commands show
+// the number of matches after every digit, then collect up to 300 songs and
+// open the song-list browser on them.
 #pragma once
 
 #include <cstdint>
@@ -59,13 +60,14 @@ std::string PadEntry(uint8_t line, uint8_t column);
 void SearchSongs(uint8_t kind, const std::string& digits, SongListEntry* list, uint16_t& count);
 
 // Whether `text`, with blanks and apostrophes left out, has a character on
-// the key of every digit, in order (upper-cased; an empty digit sequence
-// matches every text).
+// the key of every digit, in order (upper-cased, the accented letters of
+// code page 437 folded to their plain letters: "Bj\x94rk" matches 2-5-6;
+// an empty digit sequence matches every text).
 bool PadMatch(std::string_view digits, std::string_view text);
 
 // The test SearchSongs puts each song to: field `kind` of the info text,
-// upper-cased and without blanks, has at least 2 characters, PadMatch holds
-// for it, and GenreAllowed passes the song. Nothing is allocated except,
+// upper-cased and folded as PadMatch folds it, without blanks, has at least
+// 2 characters, PadMatch holds for it, and GenreAllowed passes the song. Nothing is allocated except,
 // for a match while UseGenres is set, the text the genre filter reads.
 bool SearchSongPasses(uint8_t kind, std::string_view digits, std::string_view info);
 

@@ -59,6 +59,32 @@ void SongChanged(uint32_t n) {
   if (n <= gIndex.covered) SongStoreDropPathIndex();
 }
 
+// Puts song covered + 1, whose record begins with `path` (its first 100
+// characters, blank-padded or not), into the index.
+void IndexAdd(std::string_view path) {
+  PathIndex& x = gIndex;
+  const uint16_t n = uint16_t(x.covered + 1);
+  path = path.substr(0, 100);
+  const uint32_t at = uint32_t(x.chars.size());
+  // Paths hold no blanks but their padding: most are cut, not packed.
+  const size_t blank = path.find(' ');
+  if (blank == std::string_view::npos || path.find_first_not_of(' ', blank) == std::string_view::npos) {
+    x.chars.append(path.substr(0, blank));
+  } else {
+    for (const char c : path)
+      if (c != ' ') x.chars.push_back(c);
+  }
+  const std::string_view line(x.chars.data() + at, x.chars.size() - at);
+  const uint32_t h = LineHash(line);
+  x.hash.push_back(h);
+  x.start.push_back(at);
+  x.length.push_back(uint8_t(line.size()));
+  uint32_t i = h & (kIndexSlots - 1);
+  while (x.table[i] != 0) i = (i + 1) & (kIndexSlots - 1);
+  x.table[i] = n;
+  x.covered = n;
+}
+
 uint8_t* Slot(uint16_t s) { return SongPageBytes() + uint32_t(s - 1) * kSongSlotBytes; }
 
 // Slot s holding the 200 characters of `record`, cut or padded with blanks.
@@ -199,8 +225,12 @@ bool SongStoreAppend(std::string_view record) {
   }
   SongPageBytes();
   PageFill = PageFill + 1;
-  SongChanged(uint32_t(kSongsPerPage) * PagesStored + uint32_t(PageFill));
+  const uint32_t n = uint32_t(kSongsPerPage) * PagesStored + uint32_t(PageFill);
+  SongChanged(n);
   SetSlot200(uint16_t(PageFill), record);
+  // An index that covers every song before this one takes this one too, from
+  // the record itself: scanning looks songs up between its appends.
+  if (!gIndex.table.empty() && uint32_t(gIndex.covered) + 1 == n) IndexAdd(record);
   gHeldPage = uint16_t(PagesStored + 1);
   gDirty = true;
   if (PageFill == kSongsPerPage) {
@@ -270,44 +300,55 @@ bool IndexUpTo() {
       SongStoreDropPathIndex();
       return false;
     }
-    path = path.substr(0, 100);
-    const uint32_t at = uint32_t(x.chars.size());
-    // Paths hold no blanks but their padding: most are cut, not packed.
-    const size_t blank = path.find(' ');
-    if (blank == std::string_view::npos || path.find_first_not_of(' ', blank) == std::string_view::npos) {
-      x.chars.append(path.substr(0, blank));
-    } else {
-      for (const char c : path)
-        if (c != ' ') x.chars.push_back(c);
-    }
-    const std::string_view line(x.chars.data() + at, x.chars.size() - at);
-    const uint32_t h = LineHash(line);
-    x.hash.push_back(h);
-    x.start.push_back(at);
-    x.length.push_back(uint8_t(line.size()));
-    uint32_t i = h & (kIndexSlots - 1);
-    while (x.table[i] != 0) i = (i + 1) & (kIndexSlots - 1);
-    x.table[i] = uint16_t(n);
-    x.covered = uint16_t(n);
+    IndexAdd(path);
   }
   return true;
+}
+
+// The indexed songs 1..TotalSongs whose line form is `line`, in song order:
+// the first `room` into songs[0..]; the result is how many. Reads no page.
+uint16_t IndexFind(std::string_view line, uint16_t* songs, uint16_t room) {
+  const PathIndex& x = gIndex;
+  if (line.empty() || line.size() > 100 || x.table.empty()) return 0;
+  const uint32_t h = LineHash(line);
+  uint16_t found = 0;
+  for (uint32_t i = h & (kIndexSlots - 1); x.table[i] != 0 && found < room; i = (i + 1) & (kIndexSlots - 1)) {
+    const uint32_t k = uint32_t(x.table[i]) - 1;
+    if (x.table[i] > TotalSongs) continue;   // counted away since
+    if (x.hash[k] != h || x.length[k] != line.size()) continue;
+    if (std::memcmp(x.chars.data() + x.start[k], line.data(), line.size()) != 0) continue;
+    songs[found++] = x.table[i];
+  }
+  return found;
 }
 
 }  // namespace
 
 uint16_t SongStoreFindPath(std::string_view line, uint16_t* songs, uint16_t room) {
   if (line.empty() || line.size() > 100 || !IndexUpTo()) return 0;
-  const PathIndex& x = gIndex;
-  if (x.table.empty()) return 0;
-  const uint32_t h = LineHash(line);
-  uint16_t found = 0;
-  for (uint32_t i = h & (kIndexSlots - 1); x.table[i] != 0 && found < room; i = (i + 1) & (kIndexSlots - 1)) {
-    const uint32_t k = uint32_t(x.table[i]) - 1;
-    if (x.hash[k] != h || x.length[k] != line.size()) continue;
-    if (std::memcmp(x.chars.data() + x.start[k], line.data(), line.size()) != 0) continue;
-    songs[found++] = x.table[i];
+  return IndexFind(line, songs, room);
+}
+
+bool SongStoreIndexPaths() {
+  bool ok = true;
+  if (gIndex.covered != TotalSongs) {
+    ok = IndexUpTo();
+    // The reads may have taken the page a run of appends goes on with.
+    SongStoreReloadLastPage();
   }
-  return found;
+  // An empty store's index too exists from now on, so that appends extend it.
+  if (ok && gIndex.table.empty()) gIndex.table.assign(kIndexSlots, 0);
+  return ok;
+}
+
+bool SongStoreHasPath(std::string_view path) {
+  path = path.substr(0, 100);
+  char line[100];
+  size_t length = 0;
+  for (const char c : path)
+    if (c != ' ') line[length++] = c;
+  uint16_t song = 0;
+  return IndexFind(std::string_view(line, length), &song, 1) != 0;
 }
 
 void SongStoreReloadLastPage() { SongStoreGetInfo(TotalSongs); }

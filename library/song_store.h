@@ -70,10 +70,24 @@ void SongStoreFillSlots(uint32_t filled);
 // a playlist file), in song order: the first `room` of them go into
 // songs[0..], and the result is how many. Served from an index of the
 // songs' line forms, brought up to date here (a read of the pages not yet
-// indexed) and dropped when songs are cleared, replaced or sorted; it
-// costs the same for one song as for 14,800. Not to be called inside a run
-// of appends.
+// indexed) and dropped when songs are cleared, replaced or sorted; an
+// index that covers every song takes each appended song from its record
+// (SongStoreAppend; the load's SongStoreFillSlots leaves the new songs to
+// the next look-up). It costs the same for one song as for 14,800. Not to
+// be called inside a run of appends.
 uint16_t SongStoreFindPath(std::string_view line, uint16_t* songs, uint16_t room);
+// Brings the index of SongStoreFindPath up to date (a read of the pages not
+// yet indexed; nothing when it is) and keeps it, for an empty store too, so
+// that every SongStoreAppend after it extends it. Allowed in a run of
+// appends (the scan opens its run, then calls it): after the reads the page
+// of the last song is back in the buffer, as SongStoreReloadLastPage leaves
+// it. False when a page cannot be read (the index is then dropped).
+bool SongStoreIndexPaths();
+// Whether a song's path is `path` (compared as SongStoreFindPath compares
+// lines: without blanks, case kept): one hash look-up in the index, no page
+// read, so it may be called anywhere in a run of appends. Only the songs
+// the index covers are seen: SongStoreIndexPaths first.
+bool SongStoreHasPath(std::string_view path);
 // Frees the index of SongStoreFindPath (the next look-up builds it again).
 void SongStoreDropPathIndex();
 

@@ -3,7 +3,9 @@
 // folder (velklcd.cfg: section [LCD Settings] and, for a parallel-port
 // display, LCDType=1, the driver section it names), so the machine is wired
 // the way the user's driver settings say; VELK_LCD and VELK_LCD_PINS
-// override them.
+// override them. VELK_LCD_ROM names the character ROM the emulated modules
+// carry (A00 or A02): checked here, used wherever a glass is shown through
+// the ROM (hd44780_rom.h).
 #include <cstdio>
 
 #include "devices/board/attachment.h"
@@ -79,6 +81,12 @@ bool CheckSettings(std::string& error) {
   if (!s.lcdWiring.empty() && !ParseWiring(s.lcdWiring, c)) {
     error = "VELK_LCD_PINS must be the connector pins RS,RW,E,E2 (0 to 17), with ,4 after them for a 4-bit bus, "
             "such as 16,14,1,17, not '" + s.lcdWiring + "'";
+    return false;
+  }
+  Hd44780Rom rom;
+  if (!Hd44780RomFromName(s.lcdRom, rom)) {
+    error = "VELK_LCD_ROM must be A00 (the Japanese character ROM most modules carry) or A02 (the European "
+            "one), not '" + s.lcdRom + "'";
     return false;
   }
   return true;

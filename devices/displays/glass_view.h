@@ -6,7 +6,8 @@
 // size in its top edge ("HD44780 4x20"), and inside it one terminal column per
 // display character, one row per display line:
 // - codes go through the controller's character ROM (HD44780 A00, the usual
-//   Japanese ROM), not code page 437: 20h-7Dh are ASCII except 5Ch, a yen
+//   Japanese ROM, or A02, the European one, as VELK_LCD_ROM says), not code
+//   page 437; in A00 20h-7Dh are ASCII except 5Ch, a yen
 //   sign; 7Eh and 7Fh are arrows; A1h-DFh half-width katakana; E0h-FFh the
 //   ROM's Greek letters and signs (FFh a full block); the ROM's empty codes
 //   (10h-1Fh, 80h-A0h, FEh) are blanks;
@@ -56,7 +57,7 @@ bool GlassBlinkPhase(uint64_t ms);
 // The first time after `nowUs` (microseconds) at which the phase changes.
 uint64_t GlassNextBlinkUs(uint64_t nowUs);
 
-// The Unicode character the HD44780 A00 ROM shows for `code` (20h for its
+// The Unicode character the HD44780 ROM in use shows for `code` (20h for its
 // empty codes; the custom-character codes 00h-0Fh also give 20h here).
 char32_t GlassRomToUnicode(uint8_t code);
 

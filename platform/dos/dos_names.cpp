@@ -25,6 +25,40 @@ uint32_t NameHash(std::string_view hostName, uint32_t attempt) {
   return h;
 }
 
+// The base letters of the accented Latin letters U+00C0..U+00FF and
+// U+0100..U+017F, one character each; a digit stands for two letters (see
+// kPairs) and "." for no letter (the signs x and /).
+constexpr char kLatin1Base[] =
+    "AAAAAA0CEEEEIIIIDNOOOOO.OUUUUY12"
+    "AAAAAA0CEEEEIIIIDNOOOOO.OUUUUY1Y";
+constexpr char kLatinExtABase[] =
+    "AAAAAA" "CCCCCCCC" "DDDD" "EEEEEEEEEE" "GGGGGGGG" "HHHH" "IIIIIIIIII" "33" "JJ" "KKK" "LLLLLLLLLL"
+    "NNNNNNNNN" "OOOOOO" "44" "RRRRRR" "SSSSSSSS" "TTTTTT" "UUUUUUUUUUUU" "WW" "YYY" "ZZZZZZ" "S";
+static_assert(sizeof kLatin1Base - 1 == 64 && sizeof kLatinExtABase - 1 == 128);
+// Ae, Thorn, sharp s (SS: what it upper-cases to, and what German writes
+// for it without the letter), IJ, OE.
+constexpr const char* kPairs[] = {"AE", "TH", "SS", "IJ", "OE"};
+
+// What code point `cp` (from U+0080) folds to: its base letters, "" for a
+// combining accent (U+0300..U+036F, left out), nullptr for anything else.
+const char* LatinBase(uint32_t cp, char (&one)[2]) {
+  char c = 0;
+  if (cp >= 0xC0 && cp <= 0xFF) {
+    c = kLatin1Base[cp - 0xC0];
+  } else if (cp >= 0x100 && cp <= 0x17F) {
+    c = kLatinExtABase[cp - 0x100];
+  } else if (cp >= 0x218 && cp <= 0x21B) {
+    c = cp < 0x21A ? 'S' : 'T';   // S and T with comma below (Romanian)
+  } else if (cp >= 0x300 && cp <= 0x36F) {
+    return "";
+  }
+  if (c == 0 || c == '.') return nullptr;
+  if (c >= '0' && c <= '9') return kPairs[c - '0'];
+  one[0] = c;
+  one[1] = '\0';
+  return one;
+}
+
 }  // namespace
 
 char DosUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -54,14 +88,40 @@ bool DosValidName(std::string_view name) {
   return true;
 }
 
+std::string DosFoldLatin(std::string_view hostName) {
+  std::string out;
+  out.reserve(hostName.size());
+  for (size_t i = 0; i < hostName.size();) {
+    const unsigned char b = static_cast<unsigned char>(hostName[i]);
+    const unsigned char next = i + 1 < hostName.size() ? static_cast<unsigned char>(hostName[i + 1]) : 0;
+    // Every letter folded lies in U+0080..U+07FF: two bytes in UTF-8.
+    if (b >= 0xC2 && b <= 0xDF && (next & 0xC0) == 0x80) {
+      const uint32_t cp = (uint32_t(b & 0x1F) << 6) | (next & 0x3F);
+      char one[2];
+      if (const char* base = LatinBase(cp, one)) {
+        out += base;
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(char(b));
+    ++i;
+  }
+  return out;
+}
+
 // The short form of a host name that does not fit 8.3: up to three valid
 // characters of its base, "~", four base-36 digits of the name's hash, and
 // the first three valid characters after the extension dot (the last dot that
-// is not the first character), e.g. "01 Song.flac" -> "01S~xxxx.FLA".
+// is not the first character), e.g. "01 Song.flac" -> "01S~xxxx.FLA". The
+// characters are those of the name with its accented Latin letters folded
+// ("Ärger Live.mp3" -> "ARG~xxxx.MP3"); the hash is of the host name itself.
 std::string DosHashedName(std::string_view hostName, uint32_t attempt) {
-  size_t dot = hostName.rfind('.');
+  const std::string folded = DosFoldLatin(hostName);
+  const std::string_view name = folded;
+  size_t dot = name.rfind('.');
   if (dot == 0) dot = std::string_view::npos;
-  const std::string_view base = hostName.substr(0, dot);
+  const std::string_view base = name.substr(0, dot);
   std::string out;
   for (char c : base) {
     if (out.size() == 3) break;
@@ -79,7 +139,7 @@ std::string DosHashedName(std::string_view hostName, uint32_t attempt) {
   out.append(digits, 4);
   if (dot != std::string_view::npos) {
     std::string ext;
-    for (char c : hostName.substr(dot + 1)) {
+    for (char c : name.substr(dot + 1)) {
       if (ext.size() == 3) break;
       const char u = DosUpper(c);
       if (DosNameChar(u)) ext.push_back(u);
@@ -151,6 +211,16 @@ std::vector<std::string> DosShortNames(const std::vector<std::string>& hostNames
   for (size_t i = 0; i < n; ++i) {
     if (!DosNameFits(hostNames[i])) continue;
     std::string name = DosUpperText(hostNames[i]);
+    if (taken.insert(name).second) shortNames[i] = std::move(name);
+  }
+  // A name that fits once its accented Latin letters are folded takes the
+  // folded name when no name that fits as it is holds it (of two that fold
+  // alike, the first in byte order).
+  for (size_t i = 0; i < n; ++i) {
+    if (!shortNames[i].empty()) continue;
+    const std::string folded = DosFoldLatin(hostNames[i]);
+    if (folded == hostNames[i] || !DosNameFits(folded)) continue;
+    std::string name = DosUpperText(folded);
     if (taken.insert(name).second) shortNames[i] = std::move(name);
   }
   for (size_t i = 0; i < n; ++i) {

@@ -16,14 +16,22 @@ bool DosNameChar(char c);
 bool DosValidName(std::string_view name);
 // Whether a host name shows as itself (upper-cased) in DOS.
 bool DosNameFits(std::string_view hostName);
+// A host name (UTF-8) with each accented Latin letter folded to its base
+// letters in upper case (Ä -> A, é -> E, ß -> SS, Æ -> AE, Œ -> OE, Ł -> L:
+// U+00C0..U+017F and the S and T with comma below) and combining accents
+// (U+0300..U+036F) left out; every other byte is kept as it is, so letters of
+// other scripts (Japanese, Cyrillic) stay and never fit a short name.
+std::string DosFoldLatin(std::string_view hostName);
 // The short form of a host name that does not fit 8.3; `attempt` > 0 after
-// a clash in its folder.
+// a clash in its folder. Its characters are those of the folded name.
 std::string DosHashedName(std::string_view hostName, uint32_t attempt);
 // The 8.3 names of a folder's host names, which must be sorted by bytes
 // (one per host name, same order, unique in the folder). They depend on the
 // host names alone: a name that fits keeps itself; of case twins the one
-// first in byte order keeps it; every other name gets its hashed form,
-// rehashed only on a clash.
+// first in byte order keeps it; then a name that fits once folded
+// (DosFoldLatin: "Ärger.mp3" -> ARGER.MP3) takes that name unless it is
+// taken (of names that fold alike, the first in byte order); every other
+// name gets its hashed form, rehashed only on a clash.
 std::vector<std::string> DosShortNames(const std::vector<std::string>& sortedHostNames);
 
 // A name or search pattern in the 11-character form DOS compares (base

@@ -356,6 +356,7 @@ bool MachineSettingsLoad(std::string& error) {
   }
   s.lcdGeometry = Env("VELK_LCD");
   s.lcdWiring = Env("VELK_LCD_PINS");
+  s.lcdRom = Env("VELK_LCD_ROM");   // checked by the HD44780 attachment, as VELK_LCD is
   s.dumpDir = Env("VELK_DUMP");
   if (!s.dumpDir.empty() && !MachineSettingsMakeDumpFolder(s.dumpDir, error)) return false;
   if (!ParseHostPort(Env("VELK_LCDD"), s.lcddHost, s.lcddPort)) {
@@ -376,12 +377,17 @@ bool MachineSettingsLoad(std::string& error) {
   }
   std::string charset = Env("VELK_ID3V1_CHARSET");
   for (char& c : charset) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (charset == "latin1") {
+  if (charset == "cp437") {
+    s.id3v1Charset = kId3v1Cp437;
+  } else if (charset == "latin1") {
     s.id3v1Charset = kId3v1Latin1;
   } else if (charset == "cp1252") {
     s.id3v1Charset = kId3v1Cp1252;
-  } else if (!charset.empty() && charset != "cp437") {
-    error = "VELK_ID3V1_CHARSET must be cp437, latin1 or cp1252, not '" + Env("VELK_ID3V1_CHARSET") + "'";
+  } else if (charset == "utf8") {
+    s.id3v1Charset = kId3v1Utf8;
+  } else if (!charset.empty() && charset != "auto") {
+    error = "VELK_ID3V1_CHARSET must be auto, utf8, cp437, latin1 or cp1252, not '" + Env("VELK_ID3V1_CHARSET") +
+            "'";
     return false;
   }
   std::string keymap = Env("VELK_KEYMAP");

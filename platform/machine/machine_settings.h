@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// The character set of ID3v1 tags (VELK_ID3V1_CHARSET).
-enum Id3v1Charset : uint8_t { kId3v1Cp437, kId3v1Latin1, kId3v1Cp1252 };
+// The character set of ID3v1 tags (VELK_ID3V1_CHARSET). kId3v1Auto reads a
+// tag whose text fields are valid UTF-8 with at least one non-ASCII sequence
+// as UTF-8 and any other as code page 437.
+enum Id3v1Charset : uint8_t { kId3v1Cp437, kId3v1Latin1, kId3v1Cp1252, kId3v1Utf8, kId3v1Auto };
 
 // What the terminal's cursor keys, Enter and Esc send (VELK_KEYMAP).
 enum TerminalKeymap : uint8_t { kKeymapPc, kKeymapMenu };
@@ -36,6 +38,7 @@ struct MachineSettingsRecord {
   std::string remoteFile;    // VELK_REMOTE: presses of the emulated receiver ("N HEX" lines)
   std::string lcdGeometry;   // VELK_LCD: "4x20"; "" = from velklcd.cfg
   std::string lcdWiring;     // VELK_LCD_PINS: "RS,RW,E,E2[,4]"; "" = from velklcd.cfg
+  std::string lcdRom;        // VELK_LCD_ROM: character ROM of the emulated modules, A00 or A02; "" = A00
   std::string dumpDir;       // VELK_DUMP: write the dumps here at exit
   std::string lcddHost;      // VELK_LCDD=HOST:PORT: mirror the display to LCDd there
   uint16_t lcddPort = 0;     //   (0 = no mirror)
@@ -43,7 +46,7 @@ struct MachineSettingsRecord {
   bool terminalIn = false;   // stdin is a terminal and no VELK_KEYS: raw key input
   bool xmsDriver = true;     // VELK_XMS=0 leaves the XMS driver out
   uint32_t xmsKb = 16384;    // VELK_XMS_KB: free extended memory, 0..65535 KB
-  uint8_t id3v1Charset = kId3v1Cp437;  // VELK_ID3V1_CHARSET: cp437, latin1, cp1252
+  uint8_t id3v1Charset = kId3v1Auto;  // VELK_ID3V1_CHARSET: auto (unset), utf8, cp437, latin1, cp1252
   uint8_t keymap = kKeymapPc;  // VELK_KEYMAP: pc (their PC keys), menu (the front end's menu keys)
   // VELK_AUDIO: where the player's sound goes: "alsa" (also when unset),
   // "alsa:DEVICE", "wav:FILE" or "null".

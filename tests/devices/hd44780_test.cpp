@@ -10,7 +10,9 @@
 #include "devices/board/attachment.h"
 #include "devices/board/device_area.h"
 #include "devices/board/parallel_port.h"
+#include "devices/displays/glass_view.h"
 #include "devices/displays/hd44780.h"
+#include "devices/displays/hd44780_rom.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/ports.h"
@@ -604,6 +606,72 @@ TEST(SharedPanelTest, TwoProgramsWritingAtOnceLeaveOnlyWholeCharactersOnTheGlass
   d.Command(0x01);
   d.Text("ok");
   EXPECT_EQ(Hd44780LineText(1), Padded("ok", 16));
+}
+
+// ---- The character ROM: VELK_LCD_ROM -------------------------------------------------
+
+// The panel's bytes for "Straße Björk Café" and custom character 1, as the
+// display front's A00 and A02 tables put them there, through each ROM.
+TEST_F(Hd44780Test, TheGlassShowsItsBytesThroughTheRomOfVelkLcdRom) {
+  bus.Init();
+  struct Case {
+    std::string bytes;
+    const char* rom;
+    const char* shown;
+  } cases[] = {
+      {"Stra\xE2" "e Bj\xEFrk Cafe\x01", "A00", "Stra\u03B2e Bj\u00F6rk Cafe\u2460"},
+      {"Stra\xE2" "e Bj\xEFrk Cafe\x01", "", "Stra\u03B2e Bj\u00F6rk Cafe\u2460"},
+      {"Stra\xDF" "e Bj\xF6rk Caf\xE9\x01", "a02", "Stra\u00DFe Bj\u00F6rk Caf\u00E9\u2460"},
+      {"Stra\xDF" "e Bj\xF6rk Caf\xE9\x01", "A00", "Stra\uFF9Fe Bj\u03A3rk Caf\u207B\u2460"},
+  };
+  for (const Case& c : cases) {
+    MachineSettings().lcdRom = c.rom;
+    bus.Command(0x01);
+    bus.Text(c.bytes);
+    std::string bytes, utf8;
+    AttachmentDumpGlass(bytes, utf8);
+    EXPECT_EQ(bytes.substr(0, bytes.find('\n')), Padded(c.bytes, 20)) << c.rom;
+    EXPECT_EQ(utf8.substr(0, utf8.find('\n')), std::string(c.shown) + "  ") << c.rom;
+    // The live view reads the glass through the same ROM.
+    GlassRecord glass;
+    ASSERT_TRUE(Hd44780Glass(glass, 0));
+    EXPECT_EQ(uint32_t(GlassRomToUnicode(glass.codes[0][4])), uint32_t(Hd44780RomToUnicode(uint8_t(c.bytes[4]))));
+  }
+  MachineSettings().lcdRom = "";
+}
+
+TEST(Hd44780RomSetting, CheckedWithTheDisplaySettingsWhatThePortsHold) {
+  SimPc pc;
+  pc.Settings().lpt[0] = "none";
+  struct Case {
+    const char* value;
+    bool ok;
+  } cases[] = {{"", true}, {"A00", true}, {"A02", true}, {"a02", true}, {"A01", false}, {"europe", false},
+               {"A02 ", false}};
+  for (const Case& c : cases) {
+    pc.Settings().lcdRom = c.value;
+    std::string error;
+    EXPECT_EQ(AttachmentCheckSettings(error), c.ok) << c.value;
+    if (!c.ok) {
+      EXPECT_EQ(error, std::string("VELK_LCD_ROM must be A00 (the Japanese character ROM most modules carry) or A02 "
+                                   "(the European one), not '") + c.value + "'");
+    }
+  }
+}
+
+TEST(Hd44780RomSetting, ReadFromTheEnvironment) {
+  SimPc pc;
+  for (const char* value : {"A02", "a00", "bogus"}) {
+    setenv("VELK_LCD_ROM", value, 1);
+    std::string error;
+    ASSERT_TRUE(MachineSettingsLoad(error)) << error;   // the read only; the attachment checks it
+    EXPECT_EQ(MachineSettings().lcdRom, value);
+  }
+  unsetenv("VELK_LCD_ROM");
+  std::string error;
+  ASSERT_TRUE(MachineSettingsLoad(error)) << error;
+  EXPECT_EQ(MachineSettings().lcdRom, "");
+  EXPECT_EQ(Hd44780RomInUse(), kHd44780RomA00);
 }
 
 }  // namespace

@@ -188,15 +188,24 @@ TEST_F(SerialLcdTest, AFortyColumnGlassShowsEveryLine) {
 
 // A title byte equal to the command prefix would make the module take the
 // next bytes as a command; it goes out as a blank and the rest of the line
-// stays in place.
+// stays in place. (With the A00 table, the default, code page 437's FEh is
+// a "?" before the driver sees it; raw hands the driver the byte.)
 TEST_F(SerialLcdTest, APrefixByteInATitleShowsAsABlank) {
-  StartModule(SerialConfig({}));
+  StartModule(SerialConfig({{"CharacterSet", "raw"}}));
   LcdInit();
   LcdClear();
   LcdWriteLine(1, "A\xFE" "XB");  // FEh then 58h: would be a clear
   LcdWriteLine(2, "next");
   EXPECT_EQ(Line(1), Pad("A XB"));
   EXPECT_EQ(Line(2), Pad("next"));
+}
+
+TEST_F(SerialLcdTest, ThroughTheA00TableAPrefixByteInATitleIsAQuestionMarkAlready) {
+  StartModule(SerialConfig({}));
+  LcdInit();
+  LcdClear();
+  LcdWriteLine(1, "A\xFE" "XB");
+  EXPECT_EQ(Line(1), Pad("A?XB"));
 }
 
 // ---- Bytes on the line ----------------------------------------------------------
@@ -247,9 +256,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {'a', 'b'}},
         BytesCase{"normal custom opening", {{"UseNormalCustom", "1"}, {"CustomCharOffset1", "1"}},
                   [] { DefineArrow(3); }, {254, 0x58, 4, 0, 4, 2, 31, 2, 4, 0, 0}},
-        BytesCase{"the prefix byte in text", {}, [] { LcdWriteText("\xFE!"); }, {' ', '!'}},
-        BytesCase{"no prefix: no byte of text is changed", {{"CommandChar", "0"}},
+        BytesCase{"the prefix byte in text", {{"CharacterSet", "raw"}}, [] { LcdWriteText("\xFE!"); }, {' ', '!'}},
+        BytesCase{"no prefix: no byte of text is changed", {{"CommandChar", "0"}, {"CharacterSet", "raw"}},
                   [] { LcdWriteText("\xFE!"); }, {254, '!'}},
+        BytesCase{"an ASCII prefix in text: still a blank after the table", {{"CommandChar", "124"}},
+                  [] { LcdWriteText("|\x94"); }, {' ', 0xEF}},
+        BytesCase{"code page 437 through the A00 table", {}, [] { LcdWriteText("\xE1\x82\x01"); },
+                  {0xE2, 'e', 1}},
+        BytesCase{"code page 437 through the A02 table", {{"CharacterSet", "A02"}},
+                  [] { LcdWriteText("\xE1\x82\x01"); }, {0xDF, 0xE9, 1}},
         BytesCase{"text cut to the line", {}, [] { LcdWriteText(std::string(25, 'x')); },
                   std::vector<int>(20, 'x')}),
     [](const ::testing::TestParamInfo<BytesCase>& i) {

@@ -1,4 +1,5 @@
-// UTF-8, Latin-1 and Windows-1252 tag texts into code page 437.
+// UTF-8, UTF-16, Latin-1 and Windows-1252 tag texts into code page 437, and
+// the UTF-8 check of ID3v1 tags.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,6 +135,72 @@ TEST(Cp437Test, Latin1AndWindows1252) {
   }
   EXPECT_EQ(Windows1252ToCp437("ab\x80", 4), "abEU");   // a fold is cut like any text
   EXPECT_EQ(Latin1ToCp437(std::string(40, '\xE9'), 30), std::string(30, '\x82'));
+}
+
+TEST(Cp437Test, Utf16BothByteOrders) {
+  struct Case {
+    std::u16string text;
+    const char* cp437;
+  } cases[] = {
+      {u"Plain", "Plain"},
+      {u"Bj\u00F6rk", "Bj\x94rk"},
+      {u"\u201CQuoted\u201D \u2026", "\"Quoted\" ..."},
+      {u"\u041A\u0438\u043D\u043E", "????"},
+      {u"A\U0001F3B5B", "A?B"},                // a surrogate pair is one character
+      {std::u16string(1, u'\xD800') + u"B", "?B"},   // a high surrogate without its partner
+      {std::u16string(1, u'\xDC00') + u"B", "?B"},   // a low one alone
+      {u"A" + std::u16string(1, u'\xD83C'), "A?"},   // a pair cut by the end
+      {u"Tab\tLine\n", "Tab Line "},
+      {u"\uFEFFMark", "Mark"},
+  };
+  for (const Case& c : cases) {
+    std::string le, be;
+    for (char16_t u : c.text) {
+      le += char(u & 0xFF), le += char(u >> 8);
+      be += char(u >> 8), be += char(u & 0xFF);
+    }
+    EXPECT_EQ(Utf16ToCp437(le, false, 30), c.cp437);
+    EXPECT_EQ(Utf16ToCp437(be, true, 30), c.cp437);
+    // An odd last byte is passed over.
+    EXPECT_EQ(Utf16ToCp437(le + "\x41", false, 30), c.cp437);
+  }
+  EXPECT_EQ(Utf16ToCp437(std::string("\x26\x20\x26\x20", 4), false, 4), "....");   // two ellipses cut to 4
+  EXPECT_EQ(Utf16ToCp437(std::string("\x26\x20\x26\x20", 4), false, 5), ".....");
+  EXPECT_EQ(Utf16ToCp437("", false, 30), "");
+  EXPECT_EQ(Utf16ToCp437("A", false, 30), "");
+}
+
+TEST(Cp437Test, Utf8Examine) {
+  struct Case {
+    std::string bytes;
+    bool valid, nonAscii;
+    size_t cutTail;
+  } cases[] = {
+      {"", true, false, 0},
+      {"Plain", true, false, 0},
+      {std::string("A\0B", 3), true, false, 0},
+      {"Bj\xC3\xB6rk", true, true, 0},
+      {"\xE2\x80\x93", true, true, 0},
+      {"\xF0\x9F\x8E\xB5", true, true, 0},
+      {"Caf\xC3", true, false, 1},                // cut after its lead byte
+      {"Caf\xE2\x80", true, false, 2},
+      {"\xC3\xA9\xF0\x9F\x8E", true, true, 3},
+      {"Caf\xE9", true, false, 1},                // a Latin-1 letter looks like a cut lead byte
+      {"\xE9t\xE9", false, false, 0},
+      {"B\x94SE", false, false, 0},               // a continuation byte alone
+      {"\xC0\xAF", false, false, 0},             // overlong
+      {"\xED\xA0\x80", false, false, 0},         // a surrogate
+      {"\xF4\x90\x80\x80", false, false, 0},     // beyond U+10FFFF
+      {"\xFF", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    const Utf8Check check = Utf8Examine(c.bytes);
+    EXPECT_EQ(check.valid, c.valid) << c.bytes;
+    if (c.valid) {
+      EXPECT_EQ(check.nonAscii, c.nonAscii) << c.bytes;
+      EXPECT_EQ(check.cutTail, c.cutTail) << c.bytes;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "library/tag_read.h"
 #include "library/xms.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/interrupts.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/front_end_start.h"
 #include "tests/support/temp_dir.h"
@@ -25,6 +29,36 @@ namespace {
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// Host names of every kind of first character, with the 8.3 name each shows
+// (a regular expression): the name-order passes take "ARGER" and "PLAIN",
+// the last pass the others.
+struct FirstCharacter {
+  const char* host;
+  const char* shown;
+};
+const FirstCharacter kFirstCharacters[] = {
+    {"#x", "#X"},
+    {"'x", "'X"},
+    {"&x", "&X"},
+    {"@x", "@X"},
+    {"$x", "\\$X"},
+    {"~x", "~X"},
+    {"\xc3\x84rger", "ARGER"},                                          // A umlaut: folded
+    {"\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c", "~[0-9A-Z]{4}"},    // Japanese: hashed
+    {"\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f", "~[0-9A-Z]{4}"},            // Cyrillic: hashed
+    {"plain", "PLAIN"},
+};
+constexpr size_t kFirstCharacterCount = std::size(kFirstCharacters);
+
+// The display's first line at each timer tick, while a test listens.
+std::vector<std::string> gLinesSeen;
+std::string (*gLineOne)() = nullptr;
+void NoteLineOne() {
+  if (gLineOne == nullptr) return;
+  const std::string line = gLineOne();
+  if (gLinesSeen.empty() || gLinesSeen.back() != line) gLinesSeen.push_back(line);
 }
 
 class ScanTest : public ::testing::Test {
@@ -57,6 +91,15 @@ class ScanTest : public ::testing::Test {
     return out;
   }
   std::string Info(uint16_t n) { return TrimRight(SongStoreGetInfo(n)); }
+  // The songs ScanAddFolder added, in one run of appends.
+  uint16_t AddCounted(const std::string& folder, bool recurse) {
+    SongStoreReloadLastPage();
+    const uint16_t added = ScanAddFolder(folder, recurse);
+    SongStoreFlushPage();
+    return added;
+  }
+  // The DOS path of a host file of drive C:.
+  std::string DosPathOf(const std::string& relative) { return DosPathOfHost(pc.HostPath(relative)); }
 
   SimPc pc;
   TempDir d;
@@ -70,18 +113,21 @@ TEST_F(ScanTest, AudioNames) {
       {"SONG.MP3", true}, {"SONG.MP2", true}, {"SONG.APE", true}, {"SONG.WAV", true}, {"SONG.AC3", true},
       {"SONG.MPC", true}, {"SONG.AAC", true}, {"SONG.OGG", true}, {"SONG.FLA", true}, {"SONG.MPG", false},
       {"SONG.M3U", false}, {"MP3", false},     {".MP3", true},      {"SONGMP3", false},  {"SONG.mp3", false},
+      {"SONG.M4A", true}, {"SONG.OPU", true}, {"SONG.M4", false},  {"SONG.OP", false},  {"SONG.m4a", false},
   };
+  EXPECT_EQ(std::string(AudioExtensions[9]), ".M4A");   // after the nine of old
+  EXPECT_EQ(std::string(AudioExtensions[10]), ".OPU");
   for (const Case& c : cases) EXPECT_EQ(ScanIsAudioName(c.name), c.audio) << c.name;
 }
 
-TEST_F(ScanTest, CountingTakesEveryNameAddingOnlyTheNameOrder) {
+TEST_F(ScanTest, CountingAndAddingTakeEveryNameTheOthersAfterTheNameOrder) {
   Mp3("MUSIC/A.MP3");
   Mp3("MUSIC/&B.MP3");
   Plain("MUSIC/1.OGG");
   Plain("MUSIC/COVER.JPG");
   EXPECT_EQ(ScanCountSongs("C:\\MUSIC\\", false), 3);
   Add("C:\\MUSIC\\", false);
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"C:\\MUSIC\\1.OGG", "C:\\MUSIC\\A.MP3"}));
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"C:\\MUSIC\\1.OGG", "C:\\MUSIC\\A.MP3", "C:\\MUSIC\\&B.MP3"}));
 }
 
 TEST_F(ScanTest, FilesGoInNameOrderWithZBeforeY) {
@@ -100,7 +146,7 @@ TEST_F(ScanTest, SubfoldersOnlyWithRecurse) {
   Mp3("ROOT/A/S.MP3");
   Mp3("ROOT/A/INNER/S.MP3");
   Mp3("ROOT/(X)/S.MP3");
-  Mp3("ROOT/&AMP/S.MP3");   // not in the name order: counted, never added
+  Mp3("ROOT/&AMP/S.MP3");   // not in the name order: after the others
   Mp3("ROOT/.HIDDEN/S.MP3");
   Mp3("ROOT/A.MP3/S.MP3");  // a folder with an audio name is a folder
   EXPECT_EQ(ScanCountSongs("C:\\ROOT\\", false), 1);
@@ -113,7 +159,8 @@ TEST_F(ScanTest, SubfoldersOnlyWithRecurse) {
   Add("C:\\ROOT\\", true);
   EXPECT_EQ(Paths(), (std::vector<std::string>{
                          "C:\\ROOT\\B.MP3", "C:\\ROOT\\(X)\\S.MP3", "C:\\ROOT\\A\\S.MP3", "C:\\ROOT\\A\\INNER\\S.MP3",
-                         "C:\\ROOT\\A.MP3\\S.MP3", "C:\\ROOT\\Z\\S.MP3", "C:\\ROOT\\Y\\S.MP3"}));
+                         "C:\\ROOT\\A.MP3\\S.MP3", "C:\\ROOT\\Z\\S.MP3", "C:\\ROOT\\Y\\S.MP3", "C:\\ROOT\\&AMP\\S.MP3"}));
+  EXPECT_EQ(TotalSongs, ScanCountSongs("C:\\ROOT\\", true));
 }
 
 TEST_F(ScanTest, SongsGetTheirTagOrTheUntaggedForm) {
@@ -171,8 +218,93 @@ TEST_F(ScanTest, HostNamesWithShellCharactersAndLongNames) {
   }
   EXPECT_EQ(tagged, TotalSongs);
   // The short name of "`rm -rf`.mp3" begins with "`", which is not in the
-  // name order: it is counted but not added.
+  // name order: it comes in the last pass.
+  EXPECT_EQ(TotalSongs, 6);
+}
+
+TEST_F(ScanTest, EveryFirstCharacterIsAddedOnceAndCountedAsAdded) {
+  std::map<std::string, std::string> dosOf;   // host name to DOS path
+  for (const FirstCharacter& k : kFirstCharacters) {
+    const std::string host = std::string(k.host) + ".mp3";
+    Mp3("M/" + host);
+    dosOf[host] = DosPathOf("M/" + host);
+    EXPECT_TRUE(std::regex_match(dosOf[host], std::regex("C:\\\\M\\\\" + std::string(k.shown) + "\\.MP3")))
+        << k.host << " -> " << dosOf[host];
+  }
+  const uint16_t counted = ScanCountSongs("C:\\M\\", false);
+  EXPECT_EQ(counted, kFirstCharacterCount);
+  EXPECT_EQ(AddCounted("C:\\M\\", false), counted);
+  EXPECT_EQ(TotalSongs, counted);
+  const std::vector<std::string> paths = Paths();
+  for (const auto& [host, dos] : dosOf) EXPECT_EQ(std::count(paths.begin(), paths.end(), dos), 1) << host;
+  // The name-order passes, then the last pass in the order of the search
+  // (host names by bytes): "#", "$", "&", "'", "@", "~x", the Cyrillic and
+  // the Japanese name.
+  auto dos = [&](const char* host) { return dosOf[std::string(host) + ".mp3"]; };
+  EXPECT_EQ(paths, (std::vector<std::string>{dos("\xc3\x84rger"), dos("plain"), dos("#x"), dos("$x"), dos("&x"), dos("'x"),
+                                             dos("@x"), dos("~x"), dos(kFirstCharacters[8].host),
+                                             dos(kFirstCharacters[7].host)}));
+  for (uint16_t n = 1; n <= TotalSongs; ++n) EXPECT_EQ(Info(n), "ARTIST-TITLE-ALBUM-17") << paths[n - 1];
+}
+
+TEST_F(ScanTest, FoldersOfEveryFirstCharacterAreGoneIntoAndCountedAsAdded) {
+  std::vector<std::string> expected;
+  for (const FirstCharacter& k : kFirstCharacters) {
+    Mp3("T/" + std::string(k.host) + "/S.MP3");
+    Mp3("T/" + std::string(k.host) + "/IN/" + std::string(k.host) + ".ogg");
+    expected.push_back(DosPathOf("T/" + std::string(k.host) + "/S.MP3"));
+    expected.push_back(DosPathOf("T/" + std::string(k.host) + "/IN/" + std::string(k.host) + ".ogg"));
+  }
+  const uint16_t counted = ScanCountSongs("C:\\T\\", true);
+  EXPECT_EQ(counted, 2 * kFirstCharacterCount);
+  EXPECT_EQ(ScanCountSongs("C:\\T\\", false), 0);
+  EXPECT_EQ(AddCounted("C:\\T\\", true), counted);
+  EXPECT_EQ(TotalSongs, counted);
+  std::vector<std::string> paths = Paths();
+  std::sort(paths.begin(), paths.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(paths, expected);
+}
+
+TEST_F(ScanTest, ASecondScanOfAFolderAddsNothing) {
+  Mp3("M/A.MP3");
+  Mp3("M/#B.MP3");
+  Mp3("M/~C.MP3");
+  Mp3("M/SUB/D.MP3");
+  EXPECT_EQ(AddCounted("C:\\M\\SUB\\", false), 1);
+  // The whole tree: only what is not there yet.
+  EXPECT_EQ(AddCounted("C:\\M\\", true), 3);
+  EXPECT_EQ(AddCounted("C:\\M\\", true), 0);
+  EXPECT_EQ(AddCounted("C:\\M\\", false), 0);
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"C:\\M\\SUB\\D.MP3", "C:\\M\\A.MP3", "C:\\M\\#B.MP3", "C:\\M\\~C.MP3"}));
+  // A new file alone comes in.
+  Mp3("M/E.MP3");
+  EXPECT_EQ(AddCounted("C:\\M\\", true), 1);
   EXPECT_EQ(TotalSongs, 5);
+  EXPECT_EQ(TrimRight(SongStoreGetPath(5)), "C:\\M\\E.MP3");
+}
+
+TEST_F(ScanTest, SongsAlreadyThereAreFoundOnEveryPageAfterAnIndexWasDropped) {
+  // 205 songs on two pages, then the index dropped (as a sort drops it): the
+  // scan reads the pages for it inside its run and appends after them.
+  SongStoreReloadLastPage();
+  for (int n = 1; n <= 205; ++n) {
+    TotalSongs = uint16_t(TotalSongs + 1);
+    SongStoreAppend(SongRecordMake("C:\\OLD\\S" + std::to_string(n) + ".MP3", "OLD"));
+  }
+  SongStoreFlushPage();
+  Mp3("OLD/S3.MP3");     // song 3 of page 1
+  Mp3("OLD/S204.MP3");   // song 204 of page 2, the page the run goes on with
+  Mp3("OLD/NEW.MP3");
+  SongStoreDropPathIndex();
+  EXPECT_EQ(AddCounted("C:\\OLD\\", false), 1);
+  ASSERT_EQ(TotalSongs, 206);
+  EXPECT_EQ(TrimRight(SongStoreGetPath(206)), "C:\\OLD\\NEW.MP3");
+  for (uint16_t n : {1, 200, 201, 205}) EXPECT_EQ(TrimRight(SongStoreGetPath(n)), "C:\\OLD\\S" + std::to_string(n) + ".MP3");
+  EXPECT_EQ(Info(205), "OLD");
+  SongStoreDropPathIndex();
+  EXPECT_EQ(AddCounted("C:\\OLD\\", false), 0);
+  EXPECT_EQ(TotalSongs, 206);
 }
 
 TEST_F(ScanTest, PathsBeyondTheRecordAreLeftOut) {
@@ -381,6 +513,33 @@ TEST_F(ScanBrowserTest, ScriptDigitChoosesAtOnce) {
   EXPECT_EQ(ScanChooseFolder(), "");   // entry 3 is Exit
 }
 
+TEST_F(ScanBrowserTest, FoldersOfEveryFirstCharacterAreListedAfterTheNameOrder) {
+  for (const FirstCharacter& k : kFirstCharacters) Mp3("ALL/" + std::string(k.host) + "/S.MP3");
+  const std::string japanese = DosPathOf("ALL/" + std::string(kFirstCharacters[7].host));
+  const std::string cyrillic = DosPathOf("ALL/" + std::string(kFirstCharacters[8].host));
+  auto last = [](const std::string& path) { return path.substr(path.rfind('\\') + 1); };
+  // Every entry in order: the window shows four, so walk down the list.
+  const std::vector<std::string> listed = {"ARGER(1/1)", "PLAIN(1/1)", "#X(1/1)", "$X(1/1)", "&X(1/1)",
+                                           "'X(1/1)", "@X(1/1)", "~X(1/1)", last(cyrillic) + "(1/1)",
+                                           last(japanese) + "(1/1)"};
+  for (size_t k = 0; k < listed.size(); ++k) {
+    pc.Keys("6");    // C:: ALL, MUSIC, OTHER
+    pc.Keys("6");    // ALL
+    pc.Keys(std::string(k, '2'));
+    pc.Keys("-");
+    ScanChooseFolder();
+    bool shown = false;
+    for (uint8_t line = 1; line <= 4; ++line) shown = shown || Line(line) == ">" + listed[k];
+    EXPECT_TRUE(shown) << listed[k] << " / " << Line(1) << " / " << Line(4);
+  }
+  pc.Keys("66" + std::string(9, '2') + "\n");
+  EXPECT_EQ(ScanChooseFolder(), japanese + "\\");
+  // The drive counts every one of them too.
+  pc.Keys("-");
+  ScanChooseFolder();
+  EXPECT_EQ(Line(1), ">C drive (" + std::to_string(6 + kFirstCharacterCount) + ")");
+}
+
 TEST_F(ScanBrowserTest, ListWindowHoldsAtTheEnd) {
   for (char c = 'A'; c <= 'F'; ++c) Mp3(std::string("MANY/") + c + "/S.MP3");
   pc.Keys("6");    // C: MANY, MUSIC, OTHER
@@ -424,6 +583,41 @@ TEST_F(ScanBrowserTest, AddCommandTellsBothCounts) {
   pc.Keys("x\n");
   ScanAddCommand();
   EXPECT_EQ(TotalSongs, 0);
+}
+
+TEST_F(ScanBrowserTest, AddCommandTellsTheNewSongsOnlyAndTheCountsAgree) {
+  FrontEndState.HelpBoxes = false;
+  for (const FirstCharacter& k : kFirstCharacters) Mp3("MUSIC/" + std::string(k.host) + ".mp3");
+  static SimPc* shown = nullptr;
+  shown = &pc;
+  gLineOne = [] { return TrimRight(shown->DisplayLine(1)); };
+  gLinesSeen.clear();
+  SetIntVec(0x1C, NoteLineOne);
+  auto seen = [](const std::string& text) {
+    for (const std::string& l : gLinesSeen)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  };
+  const int songs = int(kFirstCharacterCount) + 5;   // in MUSIC and its subfolders
+  pc.Keys("6\n");   // C:\ list: MUSIC
+  pc.Keys("\n");    // Add subfolders? yes
+  pc.Keys("x\n");   // Save changes? no
+  ScanAddCommand();
+  EXPECT_EQ(TotalSongs, songs);
+  // The count "Add subfolders?" told is the songs added.
+  EXPECT_EQ(ScanCountSongs("C:\\MUSIC\\", true), songs);
+  EXPECT_TRUE(seen(std::to_string(songs) + " songs added.")) << ::testing::PrintToString(gLinesSeen);
+  // The same folder again: nothing new.
+  gLinesSeen.clear();
+  pc.Keys("6\n");
+  pc.Keys("\n");
+  pc.Keys("x\n");
+  ScanAddCommand();
+  SetIntVec(0x1C, nullptr);
+  gLineOne = nullptr;
+  EXPECT_EQ(TotalSongs, songs);
+  EXPECT_TRUE(seen("0 songs added.")) << ::testing::PrintToString(gLinesSeen);
+  EXPECT_EQ(Line(1), "Save changes?");
 }
 
 TEST_F(ScanBrowserTest, AddCommandLeftAtTheBrowserAddsNothing) {

@@ -113,13 +113,77 @@ TEST_F(SearchTest, PadMatchIsAPrefixMatchOverTheKeys) {
       {"1", "A", false},                     // 0 and 1 carry no letters
       {"0", "O", false},
       {"23", "A.D", false},                  // punctuation ends the match
-      {"2", "\x8E", false},                  // accented letters lie on no key
+      {"2", "\x8E", true},                   // an accented letter lies on its plain letter's key
+      {"2", "\x9B", false},                  // a sign does not
       {"9999", "wxyz", true},
       {"7777", "PQRS", true},
       {"7", "T", false},
       {"2a", "AB", false},                   // a non-digit matches nothing
   };
   for (const Case& c : cases) EXPECT_EQ(PadMatch(c.digits, c.text), c.match) << c.digits << " / " << c.text;
+}
+
+// The accented letters of code page 437, each class on its key and on no
+// other; signs and Greek letters on none.
+TEST_F(SearchTest, AccentedLettersLieOnTheKeyOfTheirPlainLetter) {
+  struct Class {
+    char digit;
+    const char* codes;   // code page 437
+    const char* what;
+  } classes[] = {
+      {'2', "\x84\x85\xA0\x83\x86\x91\x8E\x8F\x92", "\u00E4 \u00E0 \u00E1 \u00E2 \u00E5 \u00E6 \u00C4 \u00C5 \u00C6 as A"},
+      {'2', "\x87\x80", "\u00E7 \u00C7 as C"},
+      {'3', "\x82\x8A\x88\x89\x90", "\u00E9 \u00E8 \u00EA \u00EB \u00C9 as E"},
+      {'4', "\x8B\x8C\x8D\xA1", "\u00EF \u00EE \u00EC \u00ED as I"},
+      {'6', "\x94\xA2\x93\x95\x99", "\u00F6 \u00F3 \u00F4 \u00F2 \u00D6 as O"},
+      {'6', "\xA4\xA5", "\u00F1 \u00D1 as N"},
+      {'7', "\xE1", "\u00DF as S"},
+      {'8', "\x81\x97\xA3\x96\x9A", "\u00FC \u00F9 \u00FA \u00FB \u00DC as U"},
+      {'9', "\x98", "\u00FF as Y"},
+  };
+  for (const Class& c : classes) {
+    for (const char* code = c.codes; *code != 0; ++code) {
+      for (char d = '0'; d <= '9'; ++d) {
+        const std::string text(1, *code);
+        EXPECT_EQ(PadMatch(std::string(1, d), text), d == c.digit) << c.what << ": " << int(uint8_t(*code)) << " on " << d;
+        EXPECT_EQ(SearchSongPasses(kSearchArtist, std::string(1, d), text + "X-T-A-1"), d == c.digit) << c.what;
+      }
+    }
+  }
+  for (uint8_t sign : {0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 0xA6, 0xA7, 0xE0, 0xE2, 0xEE, 0xF8, 0xB0, 0xDB, 0xFF})
+    for (char d = '0'; d <= '9'; ++d) EXPECT_FALSE(PadMatch(std::string(1, d), std::string(1, char(sign)))) << int(sign);
+}
+
+TEST_F(SearchTest, BjorkByTwoFiveSixAndCremeByTwoSevenThree) {
+  AddSongs({"Bj\x94rk-J\x95ga-Homogenic-1", "Edith Piaf-Cr\x8Ame de la cr\x8Ame-Best-1", "BJORN-X-Y-1",
+            "BLUR-Song 2-Blur-1", "\x8E" "erosmith-Cr\x90me-Z-1", "Stra\xE1" "e-A-B-1"});
+  EXPECT_TRUE(PadMatch("256", "BJ\x94RK"));
+  EXPECT_TRUE(PadMatch("256", "bj\x94rk"));
+  EXPECT_TRUE(PadMatch("273", "Cr\x8Ame"));
+  EXPECT_EQ(Search(kSearchArtist, "256"), (std::vector<uint16_t>{1, 3}));
+  EXPECT_EQ(Search(kSearchArtist, "25675"), (std::vector<uint16_t>{1}));
+  EXPECT_EQ(Search(kSearchTitle, "273"), (std::vector<uint16_t>{2, 5}));
+  EXPECT_EQ(Search(kSearchTitle, "5642"), (std::vector<uint16_t>{1}));   // J\u00F2ga
+  EXPECT_EQ(Search(kSearchArtist, "2376"), (std::vector<uint16_t>{5}));   // \u00C4erosmith
+  EXPECT_EQ(Search(kSearchArtist, "787273"), (std::vector<uint16_t>{6}));   // Stra\u00DFe, \u00DF as S
+}
+
+// The counts shown while the digits are typed fold the same way as the
+// search: the first digit searches, the later ones test the first digit's
+// results one by one.
+TEST_F(SearchTest, TheLiveCountsFoldAsTheSearchDoes) {
+  AddSongs({"Bj\x94rk-T-A-1", "BJORN-T-A-1", "Bj\x94rn Again-T-A-1", "BLUR-T-A-1"});
+  struct Case {
+    const char* keys;
+    const char* count;
+  } cases[] = {{"2", "4 results."}, {"25", "4 results."}, {"256", "3 results."}, {"2567", "3 results."},
+               {"25675", "1 results."}, {"25676", "2 results."}};
+  for (const Case& c : cases) {
+    bool returned = true;
+    Entry(c.keys, returned);
+    EXPECT_EQ(pc.DisplayLine(2).substr(0, std::string(c.count).size()), c.count) << c.keys;
+    EXPECT_EQ(Search(kSearchArtist, c.keys).size(), size_t(c.count[0] - '0')) << c.keys;
+  }
 }
 
 TEST_F(SearchTest, PadMatchBeforeTheLettersAreSetMatchesOnlyNoDigits) {

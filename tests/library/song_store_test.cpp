@@ -275,3 +275,91 @@ TEST_F(SongStorePathIndexTest, FollowsAppendsReplacementsClearsAndSorts) {
   Append(PathOf(7));
   EXPECT_EQ(Found(PathOf(7)), std::vector<uint16_t>{1});
 }
+
+namespace {
+
+TEST_F(SongStorePathIndexTest, HasPathLooksUpInsideARunOfAppendsWithoutReadingAPage) {
+  AddSongs(1, 250);
+  SongStoreReloadLastPage();
+  ASSERT_TRUE(SongStoreIndexPaths());
+  const uint32_t before = XmsDriverMoves();
+  EXPECT_TRUE(SongStoreHasPath(PathOf(1)));
+  EXPECT_TRUE(SongStoreHasPath(PathOf(250)));
+  EXPECT_TRUE(SongStoreHasPath(Padded(PathOf(7), 100)));   // a record's blank-padded path
+  EXPECT_FALSE(SongStoreHasPath(PathOf(251)));
+  EXPECT_FALSE(SongStoreHasPath("c:\\music\\song1.mp3"));   // compared as stored, case kept
+  EXPECT_FALSE(SongStoreHasPath(""));
+  // Songs appended in the run are found at once, from their own records.
+  for (int n = 251; n <= 420; ++n) {
+    EXPECT_FALSE(SongStoreHasPath(PathOf(n))) << n;
+    TotalSongs = uint16_t(TotalSongs + 1);
+    ASSERT_TRUE(SongStoreAppend(SongRecordMake(PathOf(n), InfoOf(n))));
+    EXPECT_TRUE(SongStoreHasPath(PathOf(n))) << n;
+  }
+  // Page 2 full and written out; nothing read for the look-ups.
+  EXPECT_EQ(XmsDriverMoves() - before, 1u);
+  SongStoreFlushPage();
+  for (int n : {1, 250, 251, 400, 401, 420}) EXPECT_EQ(SongStoreGetPath(uint16_t(n)), Padded(PathOf(n), 100)) << n;
+  EXPECT_EQ(Found(PathOf(420)), std::vector<uint16_t>{420});
+  EXPECT_EQ(Found(PathOf(3)), std::vector<uint16_t>{3});
+}
+
+TEST_F(SongStorePathIndexTest, IndexingInsideARunKeepsThePageUnderConstruction) {
+  AddSongs(1, 450);
+  SongStoreDropPathIndex();
+  SongStoreReloadLastPage();
+  for (int n = 451; n <= 460; ++n) {
+    TotalSongs = uint16_t(TotalSongs + 1);
+    ASSERT_TRUE(SongStoreAppend(SongRecordMake(PathOf(n), InfoOf(n))));
+  }
+  EXPECT_FALSE(SongStoreHasPath(PathOf(1)));   // no index yet
+  ASSERT_TRUE(SongStoreIndexPaths());          // reads pages 1 and 2, page 3 goes out and comes back
+  for (int n : {1, 200, 201, 455, 460}) EXPECT_TRUE(SongStoreHasPath(PathOf(n))) << n;
+  for (int n = 461; n <= 470; ++n) {
+    TotalSongs = uint16_t(TotalSongs + 1);
+    ASSERT_TRUE(SongStoreAppend(SongRecordMake(PathOf(n), InfoOf(n))));
+  }
+  SongStoreFlushPage();
+  ASSERT_EQ(TotalSongs, 470);
+  for (uint16_t n = 1; n <= 470; ++n) {
+    EXPECT_EQ(SongStoreGetPath(n), Padded(PathOf(n), 100)) << n;
+    EXPECT_EQ(SongStoreGetInfo(n), Padded(InfoOf(n), 99)) << n;
+  }
+  // An index up to date is not read again.
+  const uint32_t before = XmsDriverMoves();
+  ASSERT_TRUE(SongStoreIndexPaths());
+  EXPECT_EQ(XmsDriverMoves() - before, 0u);
+}
+
+TEST_F(SongStorePathIndexTest, LoadedSlotsAndSongsCountedAwayAreSeenAfterTheNextIndexing) {
+  AddSongs(1, 10);
+  ASSERT_TRUE(SongStoreIndexPaths());
+  // Five songs loaded straight into the slots, as a database load does.
+  SongStoreReloadLastPage();
+  uint32_t room = 0;
+  uint8_t* slots = SongStoreFreeSlots(room);
+  ASSERT_NE(slots, nullptr);
+  ASSERT_GE(room, 5u);
+  for (int k = 0; k < 5; ++k) {
+    const std::string record = SongRecordMake(PathOf(11 + k), InfoOf(11 + k));
+    slots[k * kSongSlotBytes] = uint8_t(kSongRecordLength);
+    std::copy(record.begin(), record.end(), slots + k * kSongSlotBytes + 1);
+  }
+  TotalSongs = uint16_t(TotalSongs + 5);
+  SongStoreFillSlots(5);
+  SongStoreFlushPage();
+  EXPECT_FALSE(SongStoreHasPath(PathOf(12)));   // the load leaves them to the next indexing
+  ASSERT_TRUE(SongStoreIndexPaths());
+  EXPECT_TRUE(SongStoreHasPath(PathOf(12)));
+  EXPECT_TRUE(SongStoreHasPath(PathOf(1)));
+  // Songs counted away are not seen, even before the index is made again.
+  TotalSongs = 8;
+  PageFill = 8;
+  EXPECT_FALSE(SongStoreHasPath(PathOf(9)));
+  EXPECT_TRUE(SongStoreHasPath(PathOf(8)));
+  ASSERT_TRUE(SongStoreIndexPaths());
+  EXPECT_FALSE(SongStoreHasPath(PathOf(12)));
+  EXPECT_TRUE(SongStoreHasPath(PathOf(8)));
+}
+
+}  // namespace

@@ -95,7 +95,10 @@ TEST_F(DosTest, HostNamesShowAsUniqueValidShortNames) {
       {"ABCDEFGHI.TXT", "ABC~[0-9A-Z]{4}\\.TXT"},
       {".profile", "PRO~[0-9A-Z]{4}"},
       {"a.tar.gz", "ATA~[0-9A-Z]{4}\\.GZ"},
-      {"\xc3\x9c" "ber.mp3", "BER~[0-9A-Z]{4}\\.MP3"},
+      {"\xc3\x9c" "ber.mp3", "UBER\\.MP3"},                       // U umlaut folds to U
+      {"\xc3\x84rger Live.mp3", "ARG~[0-9A-Z]{4}\\.MP3"},
+      {"\xe6\x97\xa5\xe6\x9c\xac.mp3", "~[0-9A-Z]{4}\\.MP3"},         // no letter of code page 437
+      {"\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f.ogg", "~[0-9A-Z]{4}\\.OGG"},
       {"x.flac", "X~[0-9A-Z]{4}\\.FLA"},
       {"name.", "NAM~[0-9A-Z]{4}"},
       {"+++", "~[0-9A-Z]{4}"},
@@ -119,6 +122,26 @@ TEST_F(DosTest, HostNamesShowAsUniqueValidShortNames) {
     EXPECT_EQ(DosHostPath("C:\\" + name), c.HostPath(k.host));
   }
   EXPECT_EQ(Find("C:\\*.*", 0x16).size(), std::size(cases));
+}
+
+TEST_F(DosTest, AccentedNamesShowFoldedAndOpenByThatName) {
+  c.WriteFile("\xc3\x84rger.mp3", "umlaut");
+  c.WriteFile("Stra\xc3\x9f" "e/\xc3\xa9t\xc3\xa9.ogg", "summer");
+  c.WriteFile("\xe6\x97\xa5\xe6\x9c\xac/\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f.mp3", "song");
+  EXPECT_EQ(NameOnC("\xc3\x84rger.mp3"), "ARGER.MP3");
+  EXPECT_EQ(DosPathOfHost(c.HostPath("Stra\xc3\x9f" "e/\xc3\xa9t\xc3\xa9.ogg")), "C:\\STRASSE\\ETE.OGG");
+  DosHandle h = DosOpen("C:\\arger.mp3", kOpenRead);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(ReadAll(h), "umlaut");
+  DosClose(h);
+  EXPECT_EQ(Find("C:\\STRASSE\\E*.*", 0), Names{"ETE.OGG"});
+  // Japanese and Cyrillic: hashed names, found and opened like any other.
+  const std::string dos = DosPathOfHost(c.HostPath("\xe6\x97\xa5\xe6\x9c\xac/\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f.mp3"));
+  EXPECT_TRUE(std::regex_match(dos, std::regex("C:\\\\~[0-9A-Z]{4}\\\\~[0-9A-Z]{4}\\.MP3"))) << dos;
+  h = DosOpen(dos, kOpenRead);
+  ASSERT_NE(h, kNoFile);
+  EXPECT_EQ(ReadAll(h), "song");
+  DosClose(h);
 }
 
 TEST_F(DosTest, CaseTwinsFirstInByteOrderKeepsTheName) {

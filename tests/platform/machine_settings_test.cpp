@@ -59,6 +59,7 @@ TEST_F(MachineSettingsTest, NoSettingsGiveTheDefaults) {
   EXPECT_EQ(s.xmsKb, 16384u);
   EXPECT_TRUE(s.xmsDriver);
   EXPECT_EQ(s.keymap, kKeymapPc);
+  EXPECT_EQ(s.id3v1Charset, kId3v1Auto);
 }
 
 TEST_F(MachineSettingsTest, TheKeyMapIsPcOrMenu) {
@@ -68,6 +69,31 @@ TEST_F(MachineSettingsTest, TheKeyMapIsPcOrMenu) {
   Set("VELK_KEYMAP", "pc");
   ASSERT_TRUE(Load()) << error;
   EXPECT_EQ(MachineSettings().keymap, kKeymapPc);
+}
+
+// VELK_ID3V1_CHARSET: one of five names in any case; unset is auto (UTF-8
+// when a tag's bytes are UTF-8, else code page 437, the default before).
+TEST_F(MachineSettingsTest, TheId3v1CharsetIsOneOfFive) {
+  struct Case {
+    const char* value;
+    bool ok;
+    uint8_t charset;
+  } cases[] = {
+      {"", true, kId3v1Auto},          {"auto", true, kId3v1Auto},     {"AUTO", true, kId3v1Auto},
+      {"utf8", true, kId3v1Utf8},      {"UTF8", true, kId3v1Utf8},     {"cp437", true, kId3v1Cp437},
+      {"latin1", true, kId3v1Latin1},  {"CP1252", true, kId3v1Cp1252}, {"utf-8", false, 0},
+      {"latin-1", false, 0},           {"cp850", false, 0},            {" auto", false, 0},
+  };
+  for (const Case& c : cases) {
+    Set("VELK_ID3V1_CHARSET", c.value);
+    EXPECT_EQ(Load(), c.ok) << c.value;
+    if (c.ok) {
+      EXPECT_EQ(MachineSettings().id3v1Charset, c.charset) << c.value;
+    } else {
+      EXPECT_EQ(error, std::string("VELK_ID3V1_CHARSET must be auto, utf8, cp437, latin1 or cp1252, not '") +
+                           c.value + "'");
+    }
+  }
 }
 
 // VELK_LCDD: the host and port of LCDd, an IPv6 address in brackets; a

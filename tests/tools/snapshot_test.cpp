@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/machine_settings.h"
 #include "tools/velkview/snapshot.h"
 
 namespace {
@@ -144,13 +145,51 @@ TEST(SnapshotTest, LinesThreeAndFourOfATwoControllerGlassTakeTheSecondSet) {
   ExpectPicture(glass, Expect{4, 1, 1, {{kHeart}, {kHeart}, {kBar}, {kBar}}});
 }
 
-TEST(SnapshotTest, ACodeWithoutAPatternIsAnOutlinedBox) {
-  GlassRecord glass;
-  glass.lines = 1;
-  glass.columns = 1;
-  glass.codes[0][0] = 0xB1;
+// Every code either ROM has is drawn from its pattern: no cell of a glass
+// full of them is the outlined box of a code without one.
+TEST(SnapshotTest, NoCodeOfEitherRomIsAnOutlinedBox) {
   const std::vector<uint8_t> box = Rows({"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"});
-  ExpectPicture(glass, Expect{1, 1, 1, {{box}}});
+  const std::string kept = MachineSettings().lcdRom;
+  for (const char* rom : {"A00", "A02"}) {
+    MachineSettings().lcdRom = rom;
+    GlassRecord glass;
+    glass.lines = 4;
+    glass.columns = 60;
+    for (int code = 0x10; code < 0x100; ++code) glass.codes[(code - 0x10) / 60][(code - 0x10) % 60] = uint8_t(code);
+    for (int code = 0x10; code < 0x100; ++code) {
+      uint8_t rows[8];
+      SnapshotCellRows(glass, (code - 0x10) / 60 + 1, (code - 0x10) % 60 + 1, rows);
+      EXPECT_NE(std::vector<uint8_t>(rows, rows + 8), box) << rom << " " << code;
+    }
+  }
+  MachineSettings().lcdRom = kept;
+}
+
+// What the snapshot draws for the A00 and A02 bytes of "ß ö é" follows
+// VELK_LCD_ROM: the ROM's letters, and on the wrong ROM the wrong signs.
+TEST(SnapshotTest, TheGlassIsDrawnThroughTheRomOfVelkLcdRom) {
+  const std::vector<uint8_t> oUmlaut = Rows({".#.#.", ".....", ".###.", "#...#", "#...#", "#...#", ".###."});
+  const std::vector<uint8_t> beta = Rows({".....", ".###.", "#...#", "####.", "#...#", "####.", "#...."});
+  const std::vector<uint8_t> sharpS = Rows({"..##.", ".#..#", ".#..#", ".###.", ".#..#", ".#..#", "#.##."});
+  const std::vector<uint8_t> eAcute = Rows({"...#.", "..#..", ".###.", "#...#", "#####", "#....", ".###."});
+  const std::vector<uint8_t> e = Rows({".....", ".....", ".###.", "#...#", "#####", "#....", ".###."});
+  const std::vector<uint8_t> sigma = Rows({"#####", "#....", ".#...", "..#..", ".#...", "#....", "#####"});
+  const std::string kept = MachineSettings().lcdRom;
+  GlassRecord glass;
+  glass.lines = 2;
+  glass.columns = 3;
+  const uint8_t a00[3] = {0xE2, 0xEF, 'e'};   // the A00 table's bytes for "ß ö é"
+  const uint8_t a02[3] = {0xDF, 0xF6, 0xE9};   // the A02 table's
+  std::memcpy(glass.codes[0], a00, 3);
+  std::memcpy(glass.codes[1], a02, 3);
+  MachineSettings().lcdRom = "A00";
+  ExpectPicture(glass, Expect{2, 3, 1, {{beta, oUmlaut, e}, {Rows({"###..", "#.#..", "###.."}), sigma,
+                                                            Rows({".....", "...#.", "##.#.", "...#."})}}});
+  MachineSettings().lcdRom = "A02";
+  ExpectPicture(glass, Expect{2, 3, 1, {{Rows({"..#..", ".#.#.", ".###.", "....#", ".####", "#...#", ".####"}),
+                                         Rows({".#.#.", ".....", "..#..", ".##..", "..#..", "..#..", ".###."}), e},
+                                        {sharpS, oUmlaut, eAcute}}});
+  MachineSettings().lcdRom = kept;
 }
 
 }  // namespace

@@ -219,6 +219,30 @@ TEST_F(VelkcheckTest, EachBrokenFileIsNamedWithItsLine) {
   }
 }
 
+// CharacterSet is read by the HD44780-based drivers (LCDType 1, 2 and 6),
+// not by the VFD's or the Gameboy's. Its value is a text the checker does
+// not weigh (velk says on its console when it names no character set).
+TEST_F(VelkcheckTest, CharacterSetIsAKeyOfTheHd44780Kinds) {
+  for (int kind : {1, 2, 6}) {
+    for (const char* value : {"A00", "a02", "raw"}) {
+      SCOPED_TRACE(std::to_string(kind) + " " + value);
+      SetUp();
+      pc_.WriteFile("velklcd.cfg", Lines({"[LCD Settings]", "lcdlines=4", "lcdlength=20", "LCD=Glass", "[Glass]"}) +
+                                       "LCDType=" + std::to_string(kind) + "\r\nCharacterSet=" + value + "\r\n");
+      EXPECT_EQ(Joined(Check()), "");
+    }
+  }
+  for (int kind : {3, 4}) {
+    SetUp();
+    pc_.WriteFile("velklcd.cfg", Lines({"[LCD Settings]", "lcdlines=4", "lcdlength=20", "LCD=Glass", "[Glass]"}) +
+                                     "LCDType=" + std::to_string(kind) + "\r\nCharacterSet=A02\r\n");
+    const std::vector<std::string> lines = Check();
+    ASSERT_EQ(lines.size(), 1u) << Joined(lines);
+    EXPECT_EQ(lines[0], "velklcd.cfg:7: the driver of LCDType " + std::to_string(kind) +
+                            " reads no key \"CharacterSet\"; it is passed over");
+  }
+}
+
 TEST_F(VelkcheckTest, AFolderWithoutItsMainFileIsRefused) {
   pc_.Start();
   std::vector<VcFinding> findings;

@@ -104,6 +104,9 @@ const VcKey kVcKeys[] = {
     {kVcLcd, "@", "CustomCharOffset1", kVcInt8, 0, 0, false, kSer | kSerPar},
     {kVcLcd, "@", "CustomCharOffset2", kVcInt8, 0, 0, false, kSer | kSerPar},
     {kVcLcd, "@", "CustomChar", kVcText, 12, 0, false, kSer | kSerPar},
+    // The HD44780-based kinds: the table from code page 437 to the glass's
+    // ROM (A00, A02 or raw; any other value is a console line and A00).
+    {kVcLcd, "@", "CharacterSet", kVcText, 255, 0, false, kPar | kSer | kSerPar},
     // velk's language texts.
     {kVcLang, "Other Settings", "ChoiceNo", kVcText, 10, 0, false, 0},
     {kVcLang, "Other Settings", "ChoiceYes", kVcText, 10, 0, false, 0},

@@ -234,5 +234,7 @@ int main(int argc, char** argv) {
     Say(error);
     return 1;
   }
+  // The character ROM of the emulated HD44780, as the jukebox was told.
+  HostGetEnv("VELK_LCD_ROM", MachineSettings().lcdRom);
   return snapshot.empty() ? Live() : Snapshot(snapshot, scale);
 }
