@@ -594,6 +594,14 @@ void BM_TagLib(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * l.files);
 }
 
+// TagLib on the tree of ID3v2-only MP3s, beside our scan of it.
+void BM_TagLibId3v2(benchmark::State& state) {
+  size_t read = 0;
+  for (auto _ : state) read = TagLibReadAll(gId3v2.hostPaths);
+  Require(read == gId3v2.hostPaths.size(), "TagLib did not read every ID3v2 file");
+  state.SetItemsProcessed(int64_t(state.iterations()) * gId3v2.files);
+}
+
 // mutagen's figure in ms: bench/mutagen_read.py times its own repetitions.
 Figure MutagenFigure() {
   const fs::path list = gDrive / "files.txt";
@@ -765,7 +773,10 @@ int main(int argc, char** argv) {
   BenchPc pc;
   gDrive = pc.Folder();
   Prepare();
-  if (TagLibInstalled()) BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+  if (TagLibInstalled()) {
+    BENCHMARK(BM_TagLib)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+    BENCHMARK(BM_TagLibId3v2)->Unit(benchmark::kMillisecond)->Apply(Repeated);
+  }
   FigureReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -784,6 +795,16 @@ int main(int argc, char** argv) {
   std::printf("\n");
   const Figure ourScan = reporter.Get("BM_Scan/0");
   PrintAnchor("TagLib", reporter.Get("BM_TagLib"), ourScan);
+  // On the ID3v2-only tree our scan is to be ahead of TagLib by 3x at least.
+  const Figure ourId3v2 = reporter.Get("BM_ScanId3v2");
+  const Figure theirId3v2 = reporter.Get("BM_TagLibId3v2");
+  PrintAnchor("TagLib, ID3v2 tree", theirId3v2, ourId3v2);
+  if (theirId3v2.Valid()) {
+    const Ratio r = RatioOf(theirId3v2, ourId3v2);
+    const bool ahead = r.value + r.spread >= 3;
+    std::printf("ahead of TagLib on the ID3v2 tree by 3x or more: %s\n", ahead ? "met" : "MISSED");
+    met = met && ahead;
+  }
   PrintAnchor("mutagen", MutagenFigure(), ourScan);
 
   // velk at the start menu with the full store, then after each sort kind.
