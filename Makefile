@@ -18,11 +18,11 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# velk, the programs it runs, the tools beside it, and the demo jukebox (BUILD/demo):
+# velk, the programs it runs, the tools beside it, remchk, and the demo jukebox (BUILD/demo):
 # what make demo and tools/velk-run need, without the tests and benchmarks.
 programs: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target velk velkcmd velkplay velktsr velkshow velkpress velkcheck velkview demo_data
+	cmake --build $(BUILD) -j $(JOBS) --target velk velkcmd velkplay velktsr velkshow velkpress velkcheck velkview remchk demo_data
 
 demo: programs
 	@sh tools/demo.sh $(BUILD)

@@ -12,7 +12,8 @@ namespace {
 snd_pcm_t* gPcm = nullptr;
 
 // ALSA writes its own complaints to stderr, over the player's screen; the
-// player says what matters ("No sound device") on its screen instead.
+// player says what matters (the device and ALSA's reason) on its screen
+// instead.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
 
@@ -21,12 +22,12 @@ bool VpAlsaOpen(const std::string& device, uint32_t rate, std::string& error) {
   int rc = snd_pcm_open(&gPcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
   if (rc < 0) {
     gPcm = nullptr;
-    error = snd_strerror(rc);
+    error = "Cannot open ALSA device " + device + ": " + snd_strerror(rc);
     return false;
   }
   rc = snd_pcm_set_params(gPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, rate, 1, 500000);
   if (rc < 0) {
-    error = snd_strerror(rc);
+    error = "ALSA device " + device + " refuses 16-bit stereo at " + std::to_string(rate) + " Hz: " + snd_strerror(rc);
     snd_pcm_close(gPcm);
     gPcm = nullptr;
     return false;

@@ -33,7 +33,10 @@ bool VpOutputOpen(uint32_t rate, std::string& error) {
     if (!VpWavOpen(VpOutput.target, rate, error)) return false;
   } else if (VpOutput.kind == kVpOutAlsa) {
     std::string why;
-    if (!VpAlsaOpen(VpOutput.target, rate, why)) VpOutput.silentFallback = true;
+    if (!VpAlsaOpen(VpOutput.target, rate, why)) {
+      VpOutput.silentFallback = true;
+      VpOutput.fallbackWhy = why;
+    }
   }
   VpOutput.open = true;
   return true;

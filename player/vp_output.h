@@ -16,6 +16,7 @@ struct VpOutputState {
   uint32_t rate = 0;         // 0 until the first song opens the output
   bool open = false;
   bool silentFallback = false;  // no sound device: playing silently by the clock
+  std::string fallbackWhy;      // then why: the device and ALSA's own words
   uint64_t endUs = 0;        // clock time at which everything written is heard
 };
 
@@ -24,7 +25,7 @@ extern VpOutputState VpOutput;
 // Reads a VELK_AUDIO value into VpOutput; false for a malformed one.
 bool VpOutputParse(const std::string& setting, std::string& error);
 // Opens the output at `rate`; on an ALSA failure falls back to silence and
-// sets silentFallback (the caller says so once on its screen). False only
+// sets silentFallback and fallbackWhy (the caller says so once on its screen). False only
 // when a wav file cannot be created.
 bool VpOutputOpen(uint32_t rate, std::string& error);
 // Writes stereo frames; they are heard from VpOutput.endUs on.

@@ -175,7 +175,9 @@ bool VpPlayEntry(uint16_t n) {
     gOutRate = VpOutput.rate;
     if (VpOutput.silentFallback && !gToldSilent) {
       gToldSilent = true;
-      VpMessage("No sound device: playing silently");
+      // The device and ALSA's reason; the NS mark says the player is silent.
+      VpMessage(VpOutput.fallbackWhy.empty() ? std::string("No sound device: playing silently")
+                                             : VpOutput.fallbackWhy);
     }
   }
   VpList.entries[n - 1].state = kVpEntryPlayed;

@@ -152,7 +152,7 @@ TEST(PlayerAudio, ALaterSongOfAnotherRateIsResampledToTheFirstOnesRate) {
   EXPECT_NEAR(MeasuredFrequency(w), 1000.0, 10.0);   // the second song neither faster nor slower
 }
 
-TEST(PlayerAudio, WithoutASoundDeviceItSaysSoOnceAndPlaysByTheClock) {
+TEST(PlayerAudio, WithoutASoundDeviceItNamesItOnceAndPlaysByTheClock) {
   SimPc pc;
   pc.Start();
   std::string why;
@@ -163,7 +163,9 @@ TEST(PlayerAudio, WithoutASoundDeviceItSaysSoOnceAndPlaysByTheClock) {
   VpParseArgs(3, args);
   const uint32_t before = BiosTicks();
   EXPECT_EQ(VpRun(), 0);
-  EXPECT_NE(pc.ScreenRow(vp::kMessageRow).find("No sound device: playing silently"), std::string::npos);
+  // The device named, with ALSA's own reason after it.
+  EXPECT_NE(pc.ScreenRow(vp::kMessageRow).find("Cannot open ALSA device velk_no_such_device: "), std::string::npos)
+      << pc.ScreenRow(vp::kMessageRow);
   EXPECT_NEAR(double(BiosTicks() - before), 18.2, 2.0);   // one second of the clock
 }
 
