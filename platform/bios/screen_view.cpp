@@ -80,7 +80,9 @@ uint64_t gPanelAskedAt = 0;
 bool gPanelAsked = false;
 uint64_t gPanelMarkAsked = 0;
 
-constexpr uint64_t kDrawEveryUs = 20000;
+// At most 25 redraws a second: smooth enough on a terminal, and a text that
+// scrolls on the display costs the program half of what 50 would.
+constexpr uint64_t kDrawEveryUs = 40000;
 constexpr uint64_t kPanelEveryUs = 100000;
 const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 

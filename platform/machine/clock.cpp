@@ -322,12 +322,10 @@ void BusyLoop(uint32_t n) {
   if (gVirtual) {
     VirtualMove(us);
   } else if (us > 0) {
-    // Short loops spin on the host clock (a sleep would last far longer);
-    // long ones sleep like any wait.
-    uint64_t end = HostMonotonicUs() + us;
-    if (us >= 2000) HostSleepUs(us);
-    while (HostMonotonicUs() < end) {
-    }
+    // On the host clock the loop's time is slept, never spun: a real
+    // display's pause may come out a little longer, never shorter.
+    const uint64_t end = HostMonotonicUs() + us;
+    for (uint64_t now = HostMonotonicUs(); now < end; now = HostMonotonicUs()) HostSleepUs(end - now);
   }
   InterruptPointInOperation();
 }
