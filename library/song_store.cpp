@@ -59,21 +59,32 @@ void SongChanged(uint32_t n) {
   if (n <= gIndex.covered) SongStoreDropPathIndex();
 }
 
+// The line form of a record's path (its first 100 characters) into `out`:
+// the path without blanks, as playlist lines and scans look it up; the
+// number of characters.
+size_t LineForm(std::string_view path, char (&out)[100]) {
+  path = path.substr(0, 100);
+  // Paths hold no blanks but their padding: most are cut, not packed.
+  const size_t blank = path.find(' ');
+  if (blank == std::string_view::npos || path.find_first_not_of(' ', blank) == std::string_view::npos) {
+    const std::string_view cut = path.substr(0, blank);
+    std::memcpy(out, cut.data(), cut.size());
+    return cut.size();
+  }
+  size_t n = 0;
+  for (const char c : path)
+    if (c != ' ') out[n++] = c;
+  return n;
+}
+
 // Puts song covered + 1, whose record begins with `path` (its first 100
 // characters, blank-padded or not), into the index.
 void IndexAdd(std::string_view path) {
   PathIndex& x = gIndex;
   const uint16_t n = uint16_t(x.covered + 1);
-  path = path.substr(0, 100);
   const uint32_t at = uint32_t(x.chars.size());
-  // Paths hold no blanks but their padding: most are cut, not packed.
-  const size_t blank = path.find(' ');
-  if (blank == std::string_view::npos || path.find_first_not_of(' ', blank) == std::string_view::npos) {
-    x.chars.append(path.substr(0, blank));
-  } else {
-    for (const char c : path)
-      if (c != ' ') x.chars.push_back(c);
-  }
+  char form[100];
+  x.chars.append(form, LineForm(path, form));
   const std::string_view line(x.chars.data() + at, x.chars.size() - at);
   const uint32_t h = LineHash(line);
   x.hash.push_back(h);
@@ -342,13 +353,9 @@ bool SongStoreIndexPaths() {
 }
 
 bool SongStoreHasPath(std::string_view path) {
-  path = path.substr(0, 100);
   char line[100];
-  size_t length = 0;
-  for (const char c : path)
-    if (c != ' ') line[length++] = c;
   uint16_t song = 0;
-  return IndexFind(std::string_view(line, length), &song, 1) != 0;
+  return IndexFind(std::string_view(line, LineForm(path, line)), &song, 1) != 0;
 }
 
 void SongStoreReloadLastPage() { SongStoreGetInfo(TotalSongs); }

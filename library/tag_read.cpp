@@ -138,7 +138,7 @@ struct TagValues {
 
 // A UTF-8 value (Vorbis comment, APE, Opus) in code page 437, cut to a
 // field. Its dashes stay as they are, unlike those of ID3v1 fields; the
-// newer readers clean it afterwards (CleanField).
+// newer readers clean it afterwards (TagCleanField).
 std::string FieldText(const uint8_t* bytes, size_t n) {
   return Utf8ToCp437(std::string_view(reinterpret_cast<const char*>(bytes), n), kFieldMax);
 }
@@ -250,16 +250,12 @@ uint32_t CommentDataRead(int64_t position, uint32_t length, uint8_t* out) {
   return got;
 }
 
-// A value of one of the newer readers (ID3v2, MP4, Opus) as the info text
-// takes it: in code page 437, then cleaned as an ID3v1 field is, so that no
-// "-" of a value splits the info text (these files were never scanned
-// before, so no older database holds their values with dashes).
-std::string CleanField(const std::string& folded) { return TagCleanField(folded); }
-
 // The comment walk over the list at `list`: the number of comments (its low
 // byte), then each comment's length and text. A window that cannot be
 // filled ends the walk after it has been looked at. With `clean` the
-// artist, title and album are cleaned (CleanField); the genre never is.
+// artist, title and album are cleaned as ID3v1 fields are (TagCleanField:
+// the newer readers' values, which no older database holds with dashes);
+// the genre never is.
 std::string CommentWalk(int64_t list, bool clean) {
   TagValues v;
   uint8_t w[kWindow];
@@ -284,7 +280,7 @@ std::string CommentWalk(int64_t list, bool clean) {
     };
     auto field = [&](uint32_t skip) {
       const std::string value = FieldText(t + skip, text - skip);
-      return clean ? CleanField(value) : value;
+      return clean ? TagCleanField(value) : value;
     };
     if (keyIs("TITLE=")) v.title = field(6);
     if (keyIs("ALBUM=")) v.album = field(6);
@@ -315,6 +311,14 @@ uint8_t TagGenreNumber(const std::string& text) {
 }
 
 namespace {
+
+// The info text of artist, title and album and a genre number (-1: none,
+// which gives OTHER), as the ID3v2 and MP4 readers find them; no tag when
+// they found nothing.
+std::string FoundResult(const std::string (&fields)[3], int genre) {
+  if (fields[0].empty() && fields[1].empty() && fields[2].empty() && genre < 0) return kNoTag;
+  return InfoText(fields[0], fields[1], fields[2], unsigned(genre < 0 ? kGenreOther : genre));
+}
 
 // ---- ID3v1 ----------------------------------------------------------------------------
 
@@ -602,11 +606,10 @@ std::string Id3v2Frames(Id3Stream& s, uint8_t version, uint8_t tagFlags) {
     if (kind == 3) {
       genre = Id3v2Genre(text);
     } else {
-      fields[kind] = CleanField(text);
+      fields[kind] = TagCleanField(text);
     }
   }
-  if (fields[0].empty() && fields[1].empty() && fields[2].empty() && genre < 0) return kNoTag;
-  return InfoText(fields[0], fields[1], fields[2], unsigned(genre < 0 ? kGenreOther : genre));
+  return FoundResult(fields, genre);
 }
 
 // The ID3v2 tag whose header is at `start`: 2.2, 2.3 or 2.4. Its size is
@@ -801,12 +804,11 @@ std::string Mp4(DosHandle h, int64_t position) {
     if (kind == 3) {
       if (!text.empty()) genre = TagGenreNumber(text), found[3] = true;
     } else {
-      fields[kind] = CleanField(text);
+      fields[kind] = TagCleanField(text);
       found[kind] = found[kind] || !fields[kind].empty();
     }
   }
-  if (fields[0].empty() && fields[1].empty() && fields[2].empty() && genre < 0) return kNoTag;
-  return InfoText(fields[0], fields[1], fields[2], unsigned(genre < 0 ? kGenreOther : genre));
+  return FoundResult(fields, genre);
 }
 
 // ---- APEv2 ----------------------------------------------------------------------------
