@@ -5,10 +5,18 @@
 // no shared file, key file, dumps or pass-through port). An accepted record
 // holds only values in range; a refusal says why; a started panel has a
 // geometry the emulated glass supports.
+//
+// Loading the settings makes the dump folder VELK_DUMP names, so the target
+// runs in a scratch folder of its own and a value that names a folder from
+// the root is taken below it: no run makes folders anywhere else.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "devices/board/attachment.h"
 #include "devices/displays/hd44780.h"
@@ -33,10 +41,20 @@ bool LptValid(const std::string& a) {
          kind == "gameboy";
 }
 
+char gScratch[] = "/tmp/velk-fuzz-settings-XXXXXX";
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzMachineStart();
+  if (mkdtemp(gScratch) == nullptr || chdir(gScratch) != 0) {
+    std::perror("scratch folder");
+    std::abort();
+  }
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(gScratch, ec);
+  });
   return 0;
 }
 
@@ -50,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     size_t end = input.find('\n', at);
     if (end == std::string::npos) end = input.size();
-    setenv(name, input.substr(at, end - at).c_str(), 1);
+    std::string value = input.substr(at, end - at);
+    if (std::string(name) == "VELK_DUMP" && !value.empty() && value[0] == '/') value = gScratch + value;
+    setenv(name, value.c_str(), 1);
     at = end + 1;
   }
   std::string error;

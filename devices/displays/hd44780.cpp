@@ -168,7 +168,7 @@ uint8_t Bus(const Hd44780Panel& p, Drive d) {
 // How long a program may hold the panel between two of its writes inside a
 // bus cycle before another program takes it anyway (it stopped or died
 // there): far more than a driver ever needs between two writes.
-constexpr uint64_t kPanelHoldMostUs = 200000;
+uint64_t gPanelHoldMostUs = 200000;
 
 // Where glass line `line` (1-based) comes from: controller, DDRAM row (0 or
 // 1) and the row position of its first column.
@@ -247,9 +247,15 @@ void Hd44780SamplePins(uint8_t lpt, uint8_t data, uint8_t control) {
   // its own that writes inside its main flow's cycle cannot hang it.
   HostGuardEnter(m.panelLock);
   uint64_t now = HostMonotonicUs();
-  while (m.panelOwner != 0 && m.panelOwner != me && now - m.panelOwnerSinceUs < kPanelHoldMostUs) {
-    HostConditionWait(m.panelFree, m.panelLock, m.panelOwnerSinceUs + kPanelHoldMostUs);
+  while (m.panelOwner != 0 && m.panelOwner != me && now - m.panelOwnerSinceUs < gPanelHoldMostUs) {
+    HostConditionWait(m.panelFree, m.panelLock, m.panelOwnerSinceUs + gPanelHoldMostUs);
     now = HostMonotonicUs();
+  }
+  // Taken from a program that stopped or died inside its cycle: the half
+  // byte it left would pair with this program's first half, shifting every
+  // byte after it, so it is dropped.
+  if (m.panelOwner != 0 && m.panelOwner != me) {
+    for (Hd44780Regs& c : p.ctrl) c.nibblePending = 0;
   }
   const Drive d{data, control};
   bool e[2] = {Pin(p.pinE, d), TwoControllers(p) && Pin(p.pinE2, d)};
@@ -277,6 +283,8 @@ void Hd44780SamplePins(uint8_t lpt, uint8_t data, uint8_t control) {
   }
   HostGuardLeave(m.panelLock);
 }
+
+void Hd44780SetPanelHoldMostUs(uint64_t us) { gPanelHoldMostUs = us; }
 
 std::string Hd44780LineText(uint8_t line) {
   const Hd44780Panel& p = Panel();

@@ -41,6 +41,12 @@ const Hd44780Config Hd44780Wiring();
 // program's sample waits for the cycle's end, at most a moment.
 void Hd44780SamplePins(uint8_t lpt, uint8_t data, uint8_t control);
 
+// How long (host microseconds) a program may hold the panel between two of
+// its writes inside a cycle before another program takes it anyway: 200 ms,
+// far more than a driver needs. A busy host may hold a running program back
+// longer than that, so a check that two programs never tear a byte raises it.
+void Hd44780SetPanelHoldMostUs(uint64_t us);
+
 // What the user sees. Line 1..lines, `length` bytes as the glass shows them
 // (blanks when that controller's display is off or its row is not driven).
 // Codes 0-7 (and their 8-15 twins) are the custom characters.

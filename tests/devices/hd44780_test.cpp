@@ -2,6 +2,7 @@
 // registers, the way a display driver does it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -581,6 +582,10 @@ TEST(SharedPanelTest, TwoProgramsWritingAtOnceLeaveOnlyWholeCharactersOnTheGlass
   pc.Start();
   const Driver d{Hd44780Wiring()};
   d.Init();
+  // A loaded host may hold a writer back inside its cycle for longer than
+  // the usual hold limit, and the other would then rightly take the panel:
+  // here only a writer that died may lose it.
+  Hd44780SetPanelHoldMostUs(60'000'000);
   pid_t writers[2];
   const char chars[2] = {'A', 'r'};   // 41h and 72h: a torn byte would read B, q, G or something worse
   for (int i = 0; i < 2; ++i) {
@@ -606,6 +611,48 @@ TEST(SharedPanelTest, TwoProgramsWritingAtOnceLeaveOnlyWholeCharactersOnTheGlass
   d.Command(0x01);
   d.Text("ok");
   EXPECT_EQ(Hd44780LineText(1), Padded("ok", 16));
+  Hd44780SetPanelHoldMostUs(200'000);
+}
+
+TEST(SharedPanelTest, AProgramStoppedInsideItsCycleHoldsThePanelOnlyUpToTheLimit) {
+  SimPc pc;
+  pc.Settings().machineFile = pc.HostPath("machine");
+  pc.Settings().lcdGeometry = "2x16";
+  pc.Settings().lcdWiring = "16,14,1,17,4";
+  pc.Start();
+  const Driver d{Hd44780Wiring()};
+  d.Init();
+  Hd44780SetPanelHoldMostUs(50'000);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // The first half of a byte, then the program stops for good.
+    std::string error;
+    if (!MachineOpenShared(pc.HostPath("machine"), error)) _exit(2);
+    const Driver other{d.w};
+    other.Pulse(true, 0x45);
+    (void)!write(ready[1], "x", 1);
+    raise(SIGSTOP);
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  EXPECT_NE(Machine().shared.panelOwner, 0u);
+  // This program's byte waits for the limit, then reaches the glass whole.
+  // The half byte the stopped program left is dropped, not paired with it.
+  d.Write(true, 'Z');
+  const bool taken = Machine().shared.panelOwner == 0;
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  Hd44780SetPanelHoldMostUs(200'000);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(Hd44780LineText(1), Padded("Z", 16));
+  d.Text("ok");
+  EXPECT_EQ(Hd44780LineText(1), Padded("Zok", 16));
 }
 
 // ---- The character ROM: VELK_LCD_ROM -------------------------------------------------
