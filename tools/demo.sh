@@ -1,12 +1,13 @@
 #!/bin/sh
 # Sets up the demo jukebox folder (BUILD/demo) with demo_setup.sh and runs the
-# whole jukebox in it: velktsr resident on the display, then velk with sample
-# songs and their database already loaded, and our player velkplay as Player.
-# The three share one machine (the machine file MACHINE.VLK in the folder):
-# one text screen, one keyboard buffer, one display, and the emulated remote's
-# receiver. Leaving velk stops velktsr.
+# whole jukebox in it with `velkbox start`: velktsr resident on the display,
+# then velk with sample songs and their database already loaded, and our
+# player velkplay as Player. The three share one machine (the machine file
+# MACHINE.VLK in the folder): one text screen, one keyboard buffer, one
+# display, and the emulated remote's receiver. Leaving velk stops velktsr.
 #   tools/demo.sh [BUILD [velk arguments]]
-# The jukebox folder is BUILD/demo, or VELK_DEMO_FOLDER.
+# The jukebox folder is BUILD/demo, or VELK_DEMO_FOLDER; its velkbox.env (made
+# when missing) holds its machine settings, as a jukebox of velkbox new does.
 # VELK_DEMO_DISPLAY chooses the emulated display: parallel (the HD44780 on
 # LPT1, the default), serial (a serial module on COM2), serpar (the
 # Serial-Parallel module), vfd or gameboy (on LPT1).
@@ -17,20 +18,23 @@ demo=${VELK_DEMO_FOLDER:-$build/demo}
 sh "$tools/demo_setup.sh" "$demo" || exit 1
 bin=$(cd "$build" && pwd)
 demo=$(cd "$demo" && pwd -P)
-# The player velk starts (Player=velkplay) is found on PATH beside velk.
-PATH="$bin/frontend:$PATH"; export PATH
-VELK_MACHINE="$demo/MACHINE.VLK"; export VELK_MACHINE
+if [ ! -e "$demo/velkbox.env" ]; then
+  # The emulated infrared receiver on COM1 (UseIR=1 in the demo's VELK.CFG):
+  # from another terminal, VELK_MACHINE=build/demo/MACHINE.VLK
+  # build/frontend/velkpress 000000000101 presses a button (the README lists
+  # them).
+  printf '%s\n' "# The demo jukebox's machine settings (NAME=value lines; the environment wins)." \
+    "VELK_DRIVES=C=$demo" "VELK_MACHINE=$demo/MACHINE.VLK" "VELK_COM1=irman" >"$demo/velkbox.env.new" &&
+    mv "$demo/velkbox.env.new" "$demo/velkbox.env" || exit 1
+fi
+machine=$(sed -n 's/^VELK_MACHINE=//p' "$demo/velkbox.env" | head -n 1)
+machine=${VELK_MACHINE:-${machine:-$demo/MACHINE.VLK}}
 # A machine file no running program maps is left from an earlier demo (of
 # an older build, perhaps, whose layout these programs refuse): the demo
 # starts on a fresh one.
-if ! grep -qsF "$VELK_MACHINE" /proc/[0-9]*/maps; then
-  rm -f "$VELK_MACHINE" "$VELK_MACHINE".*
+if ! grep -qsF "$machine" /proc/[0-9]*/maps; then
+  rm -f "$machine" "$machine".*
 fi
-# The emulated infrared receiver on COM1 (UseIR=1 in the demo's VELK.CFG):
-# from another terminal, VELK_MACHINE=build/demo/MACHINE.VLK
-# build/frontend/velkpress 000000000101 presses a button (the README lists
-# them).
-VELK_COM1=${VELK_COM1:-irman}; export VELK_COM1
 # The display kind: its section named in LCD= of the demo's velklcd.cfg (set
 # from VELK_DEMO_DISPLAY, else as the file has it), its emulated device on
 # its port.
@@ -61,32 +65,4 @@ case "$(sed -n 's/^LCD=//p' "$demo/velklcd.cfg" | head -n 1 | tr -d '\r')" in
   Gameboy) VELK_LPT1=${VELK_LPT1:-gameboy} ;;
 esac
 [ -n "${VELK_LPT1:-}" ] && export VELK_LPT1
-cd "$demo" || exit 1
-tsr=""
-if [ -x "$bin/tsr/velktsr" ]; then
-  # Resident: it detaches and lives on until SIGTERM; it is found again by
-  # the path it was started with.
-  tsr="$bin/tsr/velktsr"
-  "$tsr" >/dev/null || tsr=""
-fi
-# Only the resident copy of this demo: the one started by that path whose
-# current folder is the demo's.
-stop_tsr() {
-  [ -n "$tsr" ] || return 0
-  stopped=""
-  for pid in $(pgrep -x -f "$tsr"); do
-    [ "$(readlink "/proc/$pid/cwd")" = "$demo" ] && kill -TERM "$pid" 2>/dev/null && stopped="$stopped $pid"
-  done
-  # It ends within a tick or two; the demo ends once it has (at most 5 s).
-  for pid in $stopped; do
-    n=0
-    while [ $n -lt 50 ] && [ -n "$(readlink "/proc/$pid/cwd" 2>/dev/null)" ]; do
-      sleep 0.1
-      n=$((n + 1))
-    done
-  done
-  return 0
-}
-trap stop_tsr EXIT
-trap 'exit 130' INT TERM HUP
-"$bin/frontend/velk" "$@"
+BUILD=$bin exec sh "$tools/velkbox" start "$demo" "$@"

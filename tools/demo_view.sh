@@ -10,12 +10,13 @@ build=${1:-build}
 tools=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$build" && pwd) || exit 1
 demo="$bin/demo"
-# velkview finds the machine file as velkshow does, from the demo's folder;
-# until velk and velktsr have made it, it says so and is started again.
-view="cd '$demo' && unset VELK_MACHINE && sleep 1 && until '$bin/frontend/velkview'; do sleep 1; done"
+# velkview on the demo's machine file (velkbox view reads it from the demo's
+# velkbox.env); until velk and velktsr have made it, it says so and is
+# started again.
+view="sleep 1 && until BUILD='$bin' sh '$tools/velkbox' view '$demo'; do sleep 1; done"
 if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed; the jukebox runs here. For the live view, in a second terminal:"
-  echo "  cd $demo && $bin/frontend/velkview"
+  echo "  BUILD=$bin $tools/velkbox view $demo"
   exec sh "$tools/demo.sh" "$build"
 fi
 if [ -n "${TMUX:-}" ]; then

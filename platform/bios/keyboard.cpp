@@ -338,7 +338,9 @@ void KeyboardStart() {
   InterruptSourceAdd(&kTerminalSource);
   InterruptSourceAdd(&kRingSource);
   gRingNext = KeyRingStart(Machine().shared);
-  if (!s.keysFile.empty()) {
+  if (s.noKeyboard) {
+    gSource = Source::None;
+  } else if (!s.keysFile.empty()) {
     std::string data;
     if (!HostReadWholeFile(s.keysFile, data)) data.clear();
     SetKeyScript(data);

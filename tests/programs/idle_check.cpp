@@ -164,7 +164,10 @@ TEST_F(IdleCheck, VelkSleepsAtAMenuThePhonePadPromptAMessageBoxAndTheTextEntry) 
   const double box = IdleShare();
   EXPECT_LE(box, kMostCpuShare) << "in a message box";
   Type("\r");     // OK: back at the start menu, on its first entry
-  ASSERT_TRUE(WaitFor("Artist")) << Tail();
+  // The box scrolled, so the letters of "Artist" that its last frame had in
+  // the same cells are not drawn again: the menu's moving mark after the
+  // entry (column 44) shows that the menu is back.
+  ASSERT_TRUE(WaitFor("\x1b[1;44H<")) << Tail();
   Pump(3000);
   Type("2\r");   // Save: the text entry of the file name, after 2 s
   ASSERT_TRUE(WaitFor("Filename")) << "no file name entry: " << Tail();
