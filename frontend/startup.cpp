@@ -184,6 +184,8 @@ bool VelkStartUp(const std::vector<std::string>& args, int& exitCode) {
 }
 
 void VelkShutDown() {
+  // From here on the end is velk's own, not a failure.
+  SetEndIsFailure(false);
   ConWriteLine("Exiting...");
   if (Settings.UseIR || Settings.UseX10) IrShutOff();
   LcdClear();
@@ -196,6 +198,9 @@ void VelkShutDown() {
 
 int VelkRun(const std::vector<std::string>& args) {
   int exitCode = 0;
+  // Any end before the shut-down is a failure, also one with code 0 (a
+  // start-up that cannot go on, as on DOS): its messages must stay readable.
+  SetEndIsFailure(true);
   if (!VelkStartUp(args, exitCode)) return exitCode;
   FrontEndState.QuitRequested = false;
   // A signal from here on ends the jukebox through the same shut-down.

@@ -102,9 +102,15 @@ void MachineMirrorDisplay() {
   if (s.lcddPort != 0) LcddMirrorStart(s.lcddHost, s.lcddPort, s.machineFile.empty() ? "" : s.machineFile + ".lcdd");
 }
 
-void MachineStart() {
+void MachineStart(MachineClaim claim) {
   std::string error;
-  if (!MachineSettingsLoad(error) || !MachineStartFromRecord(error)) {
+  const bool read = MachineSettingsLoad(error);
+  if (read && claim && !claim(error)) {
+    error += "\n";
+    HostWrite(2, error.data(), error.size());
+    PlatformExit(1);
+  }
+  if (!read || !MachineStartFromRecord(error)) {
     std::string line = "Machine settings: " + error + "\n";
     HostWrite(2, line.data(), line.size());
     PlatformExit(1);

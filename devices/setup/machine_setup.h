@@ -11,7 +11,11 @@
 
 // For programs: from the host environment. On a malformed setting it prints
 // one line naming the setting and ends the program with exit code 1.
-void MachineStart();
+// `claim`, when given, runs once the settings are read and before the
+// machine is opened; its refusal is printed as it is, exit code 1 (velk:
+// MachineClaimFrontEnd, one velk a machine).
+using MachineClaim = bool (*)(std::string& error);
+void MachineStart(MachineClaim claim = nullptr);
 
 // For tests: from the MachineSettings() record as the caller filled it;
 // false with a message when a device setting is malformed or a device could

@@ -12,6 +12,18 @@ uint8_t gAttr = 0x07;
 bool gStdoutEcho = false;
 std::string gPendingLine;   // text of the console line being written
 bool gScreenOnly = false;   // writing screen content, not a console line
+// The last console lines not echoed, a ring: gKept[(gKeptFirst + i) % n].
+std::string gKept[kConLinesKept];
+int gKeptFirst = 0, gKeptCount = 0;
+
+void KeepLine(const std::string& line) {
+  if (gKeptCount < kConLinesKept) {
+    gKept[(gKeptFirst + gKeptCount++) % kConLinesKept] = line;
+  } else {
+    gKept[gKeptFirst] = line;
+    gKeptFirst = (gKeptFirst + 1) % kConLinesKept;
+  }
+}
 
 uint8_t Col() { return PeekB(kBiosSeg, kBdaCursorPos); }
 uint8_t Row() { return PeekB(kBiosSeg, kBdaCursorPos + 1); }
@@ -49,6 +61,8 @@ void FlushLine() {
   if (gStdoutEcho) {
     gPendingLine.push_back('\n');
     HostWrite(1, gPendingLine.data(), gPendingLine.size());
+  } else {
+    KeepLine(gPendingLine);
   }
   gPendingLine.clear();
 }
@@ -87,6 +101,13 @@ void PutByte(uint8_t b) {
 
 void ConSetStdoutEcho(bool on) { gStdoutEcho = on; }
 
+std::vector<std::string> ConUnechoedLines() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < gKeptCount; ++i) lines.push_back(gKept[(gKeptFirst + i) % kConLinesKept]);
+  if (!gStdoutEcho && !gPendingLine.empty()) lines.push_back(gPendingLine);
+  return lines;
+}
+
 void ConClear() {
   for (int r = 0; r < kConRows; ++r)
     for (int c = 0; c < kTextCols; ++c) {
@@ -95,6 +116,7 @@ void ConClear() {
     }
   SetCursor(0, 0);
   gPendingLine.clear();
+  gKeptFirst = gKeptCount = 0;
   InterruptPoint();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kConRows = 25;
 
@@ -42,3 +43,12 @@ std::string ScreenRowText(uint8_t row);
 
 // Whether console lines are echoed to stdout (set at start-up).
 void ConSetStdoutEcho(bool on);
+
+// The console lines that were not echoed to stdout (the screen view showed
+// them), as their code page 437 bytes: the last kConLinesKept since the
+// screen was last cleared, oldest first, and the line being written when it
+// holds any text. The screen view prints them on the terminal it gives
+// back when the program fails (PlatformEndIsFailure), so that a fatal
+// message outlives the view.
+constexpr int kConLinesKept = 16;
+std::vector<std::string> ConUnechoedLines();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bios/console.h"
 #include "platform/host/host.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/interrupts.h"
@@ -274,7 +275,28 @@ void Leave() {
   HostTerminalRestore();
 }
 
-void OnExit() { Leave(); }
+// A program that fails wrote why on the PC screen, which goes with the
+// view: its console lines go on the terminal given back, where they stay
+// readable (on stderr, so that a log the user sends errors to has them too).
+void PrintLinesOfFailure() {
+  std::vector<std::string> lines = ConUnechoedLines();
+  for (std::string& line : lines)
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  size_t first = 0, end = lines.size();
+  while (first < end && lines[first].empty()) ++first;
+  while (end > first && lines[end - 1].empty()) --end;
+  std::string out;
+  for (size_t i = first; i < end; ++i) {
+    for (char ch : lines[i]) out += kCp437[static_cast<unsigned char>(ch)];
+    out += "\n";
+  }
+  if (!out.empty()) HostWrite(2, out.data(), out.size());
+}
+
+void OnExit() {
+  Leave();
+  if (PlatformEndIsFailure()) PrintLinesOfFailure();
+}
 
 bool ScreenChanged() {
   return !gShownValid || std::memcmp(gShown, Machine().text, sizeof gShown) != 0 ||

@@ -14,6 +14,10 @@ bool gExiting = false;
 ExitFinal gExitFinal = nullptr;
 TerminationHook gTerminationHook = nullptr;
 bool gTerminating = false;
+bool gEndIsFailure = false;
+// The end under way: its code, and whether PlatformExit is running.
+bool gEnding = false;
+int gEndCode = 0;
 
 bool SignalPending(bool) { return !gTerminating && HostSignalRecorded() != 0; }
 
@@ -52,12 +56,19 @@ void SetExitFinal(ExitFinal final) { gExitFinal = final; }
 bool ExitFinalSet() { return gExitFinal != nullptr; }
 
 void PlatformExit(int code) {
+  gEnding = true;
+  gEndCode = code;
   RunExitHooks();
+  gEnding = false;
   if (gExitFinal) gExitFinal(code);
   HostExitProcess(code);
 }
 
 void SetTerminationHook(TerminationHook hook) { gTerminationHook = hook; }
+
+bool PlatformEndIsFailure() { return gEnding && !gTerminating && (gEndCode != 0 || gEndIsFailure); }
+
+void SetEndIsFailure(bool on) { gEndIsFailure = on; }
 
 // Every block opened starts with the signals recorded and no termination hook.
 [[maybe_unused]] const bool kResetHookAdded = (MachineAddResetHook(ProgramEndStart), true);
@@ -65,6 +76,7 @@ void SetTerminationHook(TerminationHook hook) { gTerminationHook = hook; }
 void ProgramEndStart() {
   gTerminating = false;
   gTerminationHook = nullptr;
+  gEndIsFailure = false;
   HostSignalsInstall();
   InterruptSourceAdd(&kSignalSource);
 }

@@ -28,6 +28,17 @@ bool ExitFinalSet();
 using TerminationHook = void (*)();
 void SetTerminationHook(TerminationHook hook);
 
+// Whether the end under way (inside PlatformExit) is a failure whose
+// messages the user must still be able to read: an exit code other than 0,
+// or any end while the program has said that an end now is one
+// (SetEndIsFailure). An end a signal asked for (the user ended the program)
+// never is.
+bool PlatformEndIsFailure();
+// Until cleared, every end of the program is a failure whatever its code:
+// velk's start-up stops with code 0 after some of its messages, as on DOS,
+// and only its own shut-down is a normal end.
+void SetEndIsFailure(bool on);
+
 // Installs the signal recording and registers the program end as an
 // interrupt source. One of the machine's reset hooks.
 void ProgramEndStart();
