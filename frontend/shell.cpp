@@ -80,6 +80,9 @@ void ShellRun(const std::string& command) {
   // player's keys.
   IrMapClear();
   IrMapLoad(Settings.MPXPlay);
+  // The program's lines start at the top of a clear screen, where they never
+  // meet the status panel (drawn again with the next menu).
+  ConClear();
   RunProgram(parameters);
   IrMapClear();
   IrMapLoad(Settings.OBRI);

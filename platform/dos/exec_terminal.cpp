@@ -1,6 +1,7 @@
 // Outside programs on a pseudo-terminal while the screen view is shown:
 // their output into the text screen through the console, the screen drawn
-// as it changes, and the log of the last run.
+// as it changes, and the log of the last run; the mark that tells the
+// program whose screen its terminal's output goes into.
 #include "platform/dos/exec_terminal.h"
 #include "platform/machine/wait.h"
 
@@ -9,6 +10,7 @@
 #include "platform/bios/console.h"
 #include "platform/bios/screen_view.h"
 #include "platform/host/host.h"
+#include "platform/host/host_fs.h"
 #include "platform/machine/machine_settings.h"
 
 namespace {
@@ -27,7 +29,21 @@ void Output(const char* data, size_t n) {
   if (!text.empty()) ConWriteOutput(text);
 }
 
-void Idle() { ScreenViewRefresh(false); }
+// Every 50 ms of host time (the run's own pacing): the view's pacing by the
+// platform clock would wait for ever on a virtual clock that stands still
+// while the program runs. Only what changed is drawn.
+void Idle() { ScreenViewRefresh(true); }
+
+constexpr char kScreenMark[] = "VELK_PTY_SCREEN";
+
+// The real path of this program's machine file, "" for a private machine
+// or one whose path cannot be resolved (then no program takes it for its own).
+std::string OwnMachineFile() {
+  const std::string& file = MachineSettings().machineFile;
+  std::string real;
+  if (file.empty() || !HostFsRealPath(file, real)) return {};
+  return real;
+}
 
 std::string LogPath() {
   const std::string& dump = MachineSettings().dumpDir;
@@ -92,26 +108,43 @@ std::string ExecTerminalText(TerminalTextState& state, const char* data, size_t 
   return out;
 }
 
-bool ExecOnTerminalNow() { return ScreenViewActive(); }
+bool ExecOnShownScreen() {
+  std::string mark;
+  return HostGetEnv(kScreenMark, mark) && HostIsTerminal(1);
+}
+
+bool ExecSharesShownScreen() {
+  std::string mark;
+  if (!HostGetEnv(kScreenMark, mark) || mark.empty() || !HostIsTerminal(1)) return false;
+  return mark == OwnMachineFile();
+}
+
+bool ExecOnTerminalNow() { return ScreenViewActive() || ExecOnShownScreen(); }
 
 HostExecError ExecOnTerminal(const std::string& path, const std::vector<std::string>& args,
                              const std::vector<std::string>& environment, const std::string& folder, int& status) {
   // A dumb terminal: the program writes plain text (our own programs then
   // echo their console lines instead of drawing a screen).
+  const std::string mark = std::string(kScreenMark) + "=";
   std::vector<std::string> env;
   for (const std::string& e : environment)
-    if (e.rfind("TERM=", 0) != 0) env.push_back(e);
+    if (e.rfind("TERM=", 0) != 0 && e.rfind(mark, 0) != 0) env.push_back(e);
   env.push_back("TERM=dumb");
+  env.push_back(mark + OwnMachineFile());
   gText = TerminalTextState();
   const HostPtyHooks hooks = {Output, Idle, 50000, PlatformWaitProgram};
   bool noTerminal = false;
   HostExecError e = HostExecOnPty(path, args, env, folder, hooks, status, noTerminal);
+  const bool shown = ScreenViewActive();
   if (noTerminal) {
     // No pseudo-terminal to be had: the program gets the terminal itself.
-    ScreenViewRelease();
+    if (shown) ScreenViewRelease();
     e = HostExecWait(path, args, environment, folder, PlatformWaitProgram, status);
-    ScreenViewReclaim();
+    if (shown) ScreenViewReclaim();
   }
+  // The log is the run of the program that shows the screen (velk's run of
+  // the interpreter); the interpreter's own runs inside it leave none.
+  if (!shown) return e;
   ScreenViewRefresh(true);
 
   std::string log = "command:";

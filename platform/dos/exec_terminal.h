@@ -4,6 +4,14 @@
 // keys typed go to it, and the terminal never leaves the jukebox's screen.
 // The last such run is logged in velkcmd.log (the VELK_DUMP folder, else
 // the current folder): its command line and exit code.
+//
+// The program learns from VELK_PTY_SCREEN that its terminal is such a one:
+// the variable holds the real path of the machine file whose text screen
+// the output goes into ("" for a private machine). A program of the same
+// shared machine writes that screen itself, so it must not also write its
+// console lines to the terminal: they would reach the screen twice. The
+// command interpreter, on such a terminal, runs its programs the same way
+// in turn, so that their output and its own reach the screen in order.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +21,17 @@
 
 #include "platform/host/host_exec.h"
 
-// Whether programs run this way now (the screen view is shown).
+// Whether programs run this way now: the screen view is shown, or this
+// program's own output goes into a shown screen (ExecOnShownScreen).
 bool ExecOnTerminalNow();
+
+// Whether this program's standard output is the pseudo-terminal of a
+// program that copies it into the text screen it shows (VELK_PTY_SCREEN is
+// set and stdout is a terminal).
+bool ExecOnShownScreen();
+// Whether, besides, that screen is this program's own: both map the same
+// shared machine file. Console lines are then kept off stdout.
+bool ExecSharesShownScreen();
 
 // Runs `path` as HostExecWait does, on the pseudo-terminal; the screen is
 // drawn while it runs.

@@ -53,6 +53,7 @@ class TerminalTest : public ::testing::Test {
       setenv("VELK_CLOCK", "virtual", 1);
       setenv("VELK_MACHINE", "private", 1);
       if (!dump_.empty()) setenv("VELK_DUMP", dump_.c_str(), 1);
+      if (!keymap_.empty()) setenv("VELK_KEYMAP", keymap_.c_str(), 1);
       setenv("TERM", term_.c_str(), 1);
       execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -105,6 +106,7 @@ class TerminalTest : public ::testing::Test {
   TempDir dir;
   std::string dump_;
   std::string term_ = "xterm";
+  std::string keymap_;
   pid_t pid_ = -1;
   int master_ = -1;
   bool ended_ = false;
@@ -119,6 +121,32 @@ TEST_F(TerminalTest, TheDisplayIsFramedBesideTheScreen) {
   EXPECT_NE(shown_.find("\x1b[1;82H\xe2\x94\x8c"), std::string::npos) << Tail();
   ASSERT_TRUE(WaitFor("Artist")) << Tail();
   EXPECT_TRUE(Raw());
+}
+
+// On a terminal the arrow keys move in the menus by themselves: Down goes
+// from "Artist" to "Quit", whose Enter asks. With VELK_KEYMAP=scan the
+// arrow is the PC's own key, which the menus do not know, and Enter opens
+// the artist search.
+TEST_F(TerminalTest, TheArrowKeysMoveInTheMenusUnlessTheScanKeymapIsAsked) {
+  struct Case {
+    const char* keymap;
+    const char* shown;
+  } cases[] = {{"", "Quit Player?"}, {"scan", "Artist:"}};
+  for (const Case& c : cases) {
+    keymap_ = c.keymap;
+    shown_.clear();
+    from_ = 0;
+    StartVelk(110, 30);
+    ASSERT_TRUE(WaitFor("Artist")) << Tail();
+    Type("\x1b[B");
+    Type("\r");
+    EXPECT_TRUE(WaitFor(c.shown)) << c.keymap << Tail();
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(master_);
+    master_ = -1;
+  }
+  ended_ = true;
 }
 
 TEST_F(TerminalTest, ContinuingAfterAStopTakesRawModeAgainAndRedrawsAll) {
@@ -181,6 +209,9 @@ TEST_F(TerminalTest, AnOutsideProgramWritesIntoThePcScreenAndIsLogged) {
   ASSERT_TRUE(WaitFor("outside")) << Tail();
   // The terminal never left the jukebox's screen.
   EXPECT_EQ(shown_.find(kLeaveView), std::string::npos) << Tail();
+  // The interpreter's own output stays until a key.
+  ASSERT_TRUE(WaitFor("continue")) << Tail();
+  Type(" ");
   // The log is written once the program has ended.
   for (int i = 0; i < 300 && !std::filesystem::exists(dump_ + "/velkcmd.log"); ++i) WaitFor("\x01never", 1);
   const std::string log = ReadWholeFile(dump_ + "/velkcmd.log");

@@ -12,6 +12,15 @@
 // names a program outside the drives. The rest of the line is split at
 // blanks and handed over unchanged as separate arguments; no host shell ever
 // sees it.
+//
+// Started by velk while velk shows the PC screen on a terminal, the
+// interpreter's terminal is a pseudo-terminal whose output velk copies into
+// that screen (exec_terminal.h). On the same shared machine it writes the
+// screen itself and keeps its lines off that terminal, so that each reaches
+// the screen once; its programs run on a pseudo-terminal of its own, their
+// output copied into the screen before its next line. A /C command whose
+// output is the interpreter's own (DIR, TYPE, a message) waits for a key
+// there, or velk's menu would draw over it at once.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,9 +28,11 @@
 
 #include "devices/setup/machine_setup.h"
 #include "platform/bios/console.h"
+#include "platform/bios/keyboard.h"
 #include "platform/bios/screen_view.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/exec.h"
+#include "platform/dos/exec_terminal.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/program_end.h"
@@ -57,6 +68,48 @@ std::string PadLeft(const std::string& s, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// The drive a pattern names with its letter ("E:..."); false when it names none.
+bool PatternDrive(const std::string& pattern, uint8_t& drive) {
+  if (pattern.size() < 2 || pattern[1] != ':' || Upper(pattern[0]) < 'A' || Upper(pattern[0]) > 'Z') return false;
+  drive = uint8_t(Upper(pattern[0]) - 'A');
+  return true;
+}
+
+// The folder a DIR pattern lists, as DOS names it: "E:\" for "E:" and
+// "E:\*.CDW", "C:\MUSIC" for "MUSIC\*.*" in C:\. "." and ".." steps are
+// taken; the pattern's file part is left off.
+std::string ListedFolder(const std::string& pattern) {
+  uint8_t drive = DosGetDrive();
+  size_t at = 0;
+  if (PatternDrive(pattern, drive)) at = 2;
+  std::vector<std::string> steps;
+  auto walk = [&steps](const std::string& path) {
+    size_t i = 0;
+    while (i <= path.size()) {
+      size_t end = path.find('\\', i);
+      if (end == std::string::npos) end = path.size();
+      const std::string step = path.substr(i, end - i);
+      if (step == "..") {
+        if (!steps.empty()) steps.pop_back();
+      } else if (!step.empty() && step != ".") {
+        steps.push_back(step);
+      }
+      i = end + 1;
+    }
+  };
+  const size_t lastSlash = pattern.find_last_of('\\');
+  const bool fromRoot = at < pattern.size() && pattern[at] == '\\';
+  if (!fromRoot) walk(DosGetCurDir(uint8_t(drive + 1)));
+  if (lastSlash != std::string::npos && lastSlash >= at) walk(pattern.substr(at, lastSlash - at));
+  std::string folder = std::string(1, char('A' + drive)) + ":";
+  if (steps.empty()) folder += "\\";
+  for (const std::string& step : steps) folder += "\\" + step;
+  for (char& c : folder) c = Upper(c);
+  return folder;
+}
+
 int Dir(const std::string& arg) {
   std::string pattern = arg.empty() ? std::string("*.*") : arg;
   DosSearchRec rec;
@@ -68,8 +121,13 @@ int Dir(const std::string& arg) {
   } else if (!pattern.empty() && (pattern.back() == '\\' || pattern.back() == ':')) {
     pattern += "*.*";
   }
+  uint8_t drive = 0;
+  if (PatternDrive(pattern, drive) && !DosDriveMapped(drive)) {
+    ConWriteLine("Invalid drive specification");
+    return 1;
+  }
   ConWriteLine();
-  ConWriteLine(" Directory of " + CurrentFolder());
+  ConWriteLine(" Directory of " + ListedFolder(pattern));
   ConWriteLine();
   uint32_t files = 0;
   uint32_t bytes = 0;
@@ -136,6 +194,10 @@ int SelectDrive(char letter) {
   return 0;
 }
 
+// Whether the last command ran a program (whose output, if any, the user
+// watched while it ran), rather than writing the interpreter's own lines.
+bool gProgramRan = false;
+
 int RunExternal(const std::string& word, const std::string& rest) {
   const std::string program = ExecFindProgram(word);
   if (program.empty()) {
@@ -147,7 +209,7 @@ int RunExternal(const std::string& word, const std::string& rest) {
   uint8_t exitCode = 0;
   const uint16_t error = DosExec(program, rest, exitCode);
   switch (error) {
-    case kDosOk: return exitCode;
+    case kDosOk: gProgramRan = true; return exitCode;
     case kDosFileNotFound:
     case kDosPathNotFound: ConWriteLine("Bad command or file name"); return 1;
     case kDosAccessDenied: ConWriteLine("Access denied"); return 1;
@@ -160,6 +222,7 @@ bool gExitRequested = false;
 
 // Runs one command line; the result is its exit code.
 int RunLine(const std::string& input) {
+  gProgramRan = false;
   const CommandLineParts parts = CommandLineSplit(input);
   if (parts.word.empty()) return 0;
   const std::string& word = parts.word;
@@ -205,6 +268,10 @@ void StartMachine() {
 
 int main(int argc, char** argv) {
   StartMachine();
+  // On velk's pseudo-terminal of the same machine every line is on the
+  // screen already.
+  const bool ownScreen = ExecSharesShownScreen();
+  if (ownScreen) ConSetStdoutEcho(false);
   StartInHostFolder();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -214,8 +281,13 @@ int main(int argc, char** argv) {
     // One command writes plain lines, also on a terminal, so that its
     // output stays readable after it has ended.
     if (ScreenViewActive()) ScreenViewRelease();
-    ConSetStdoutEcho(true);
-    PlatformExit(RunLine(line));
+    ConSetStdoutEcho(!ownScreen);
+    const int code = RunLine(line);
+    if (ExecOnShownScreen() && !gProgramRan) {
+      ConWriteLine("Press any key to continue . . .");
+      BiosReadKey();
+    }
+    PlatformExit(code);
   }
 
   ConWriteLine();
