@@ -2,6 +2,7 @@
 // and the glass dumps.
 #include "devices/board/attachment.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "devices/board/device_area.h"
@@ -32,20 +33,63 @@ std::string Forms(uint8_t portKind) {
   return text;
 }
 
-// The records on LPT1-LPT3 as the machine block keeps them. Their glass is
-// shown first: a shared machine file may still hold the glass of a display
-// that an earlier run had on a port, and the one there now is what a user
-// sees.
-struct PortRecords {
-  const Attachment* at[3];
-  const Attachment* const* begin() const { return at; }
-  const Attachment* const* end() const { return at + 3; }
+// The glass order: the records on LPT1-LPT3 as the machine block keeps
+// them, then the table's, each once. The ports come first: a shared machine
+// file may still hold the glass of a display that an earlier run had on a
+// port, and the one there now is what a user sees when neither is written.
+struct GlassOrder {
+  const Attachment* at[3 + kTableSize];
+  uint8_t count = 0;
+  void Add(const Attachment* a) {
+    if (a == nullptr) return;
+    for (uint8_t i = 0; i < count; ++i)
+      if (at[i] == a) return;
+    at[count++] = a;
+  }
 };
-PortRecords OnParallelPorts() {
-  PortRecords r{};
-  for (uint8_t i = 0; i < 3; ++i) r.at[i] = AttachmentAt(Devices().lpt[i].attached);
-  return r;
+GlassOrder InGlassOrder() {
+  GlassOrder order;
+  for (uint8_t i = 0; i < 3; ++i) order.Add(AttachmentAt(Devices().lpt[i].attached));
+  for (const Attachment* a : kTable) order.Add(a);
+  return order;
 }
+
+// Whether a display shows a glass now: its dump gives one (the live view's
+// glass of each display shows exactly when its dump does).
+bool Shows(const Attachment& a) {
+  std::string bytes, utf8;
+  return a.dumpGlass && a.dumpGlass(bytes, utf8);
+}
+
+// The display whose glass is shown: the one written last, else the first;
+// null when none shows.
+const Attachment* Shown() {
+  const GlassOrder order = InGlassOrder();
+  const Attachment* first = nullptr;
+  const Attachment* latest = nullptr;
+  uint64_t latestStamp = 0;
+  for (uint8_t i = 0; i < order.count; ++i) {
+    const Attachment* a = order.at[i];
+    if (!Shows(*a)) continue;
+    if (first == nullptr) first = a;
+    const uint64_t stamp = AttachmentGlassStamp(*a);
+    if (stamp > latestStamp) {
+      latest = a;
+      latestStamp = stamp;
+    }
+  }
+  return latest ? latest : first;
+}
+
+// Glass `n` of those that show one; null past the last.
+const Attachment* NthShowing(uint8_t n) {
+  const GlassOrder order = InGlassOrder();
+  for (uint8_t i = 0; i < order.count; ++i)
+    if (Shows(*order.at[i]) && n-- == 0) return order.at[i];
+  return nullptr;
+}
+
+static_assert(kTableSize <= kGlassWriteSlots, "every record needs its slot of the glass stamps");
 
 }  // namespace
 
@@ -126,21 +170,41 @@ bool AttachmentCheckSettings(std::string& error) {
   return true;
 }
 
+void AttachmentGlassWritten(const Attachment& a) {
+  GlassWrites& w = Devices().glassWrites;
+  uint64_t& mine = w.stamp[AttachmentIndex(a)];
+  // Several programs of a shared machine may write: the count goes on
+  // atomically. A display written again while it is the last one keeps its
+  // stamp, so a write costs one comparison.
+  std::atomic_ref<uint64_t> serial(w.serial);
+  if (mine != 0 && mine == serial.load(std::memory_order_relaxed)) return;
+  mine = serial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint64_t AttachmentGlassStamp(const Attachment& a) { return Devices().glassWrites.stamp[AttachmentIndex(a)]; }
+
 void AttachmentDumpGlass(std::string& bytes, std::string& utf8) {
   bytes.clear();
   utf8.clear();
-  for (const Attachment* a : OnParallelPorts())
-    if (a && a->dumpGlass && a->dumpGlass(bytes, utf8)) return;
-  for (const Attachment* a : kTable)
-    if (a->dumpGlass && a->dumpGlass(bytes, utf8)) return;
+  const Attachment* a = Shown();
+  if (a != nullptr) a->dumpGlass(bytes, utf8);
 }
 
 bool AttachmentFillGlass(GlassRecord& glass, uint64_t nowMs) {
-  for (const Attachment* a : OnParallelPorts())
-    if (a && a->fillGlass && a->fillGlass(glass, nowMs)) return true;
-  for (const Attachment* a : kTable)
-    if (a->fillGlass && a->fillGlass(glass, nowMs)) return true;
-  return false;
+  const Attachment* a = Shown();
+  return a != nullptr && a->fillGlass && a->fillGlass(glass, nowMs);
+}
+
+bool AttachmentDumpGlassAt(uint8_t n, std::string& bytes, std::string& utf8) {
+  bytes.clear();
+  utf8.clear();
+  const Attachment* a = NthShowing(n);
+  return a != nullptr && a->dumpGlass(bytes, utf8);
+}
+
+bool AttachmentFillGlassAt(uint8_t n, GlassRecord& glass, uint64_t nowMs) {
+  const Attachment* a = NthShowing(n);
+  return a != nullptr && a->fillGlass && a->fillGlass(glass, nowMs);
 }
 
 void AttachmentGlassSize(const IniScanFile* file, uint8_t& lines, uint8_t& length) {

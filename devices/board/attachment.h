@@ -93,12 +93,29 @@ bool AttachmentParse(const char* setting, const std::string& value, uint8_t port
 // Every device setting of the machine settings record: the port values and
 // each record's own settings; false with one line naming the setting.
 bool AttachmentCheckSettings(std::string& error);
-// The glass of the attached display, if any: bytes and UTF-8 (empty when
-// none shows).
-void AttachmentDumpGlass(std::string& bytes, std::string& utf8);
+// Which glass is shown. The displays whose glass shows something come in
+// the glass order: the records on LPT1-LPT3, then the table's (a shared
+// machine file may still hold the glass of a display an earlier run had).
+// Of them the one shown is the display written last (its record's stamp in
+// the device area); when none has been written since power-on, the first.
+// Another display, blank because nothing drives it, is shown only through
+// the `...At` forms, which go through every glass in that order.
+//
+// A display's record marks each write it takes (its port's write hooks).
+void AttachmentGlassWritten(const Attachment& a);
+// Its stamp: 0 when not written since power-on; of two, the greater was
+// written later.
+uint64_t AttachmentGlassStamp(const Attachment& a);
 
-// The glass of the attached display for the live view; false when none.
+// The glass shown: bytes and UTF-8 (empty when none shows).
+void AttachmentDumpGlass(std::string& bytes, std::string& utf8);
+// The glass shown, for the live view; false when none.
 bool AttachmentFillGlass(GlassRecord& glass, uint64_t nowMs);
+
+// Glass `n` (from 0) of every display that shows one, in the glass order;
+// false past the last.
+bool AttachmentDumpGlassAt(uint8_t n, std::string& bytes, std::string& utf8);
+bool AttachmentFillGlassAt(uint8_t n, GlassRecord& glass, uint64_t nowMs);
 
 // For a display module's record: its size from velklcd.cfg's [LCD Settings]
 // (`file`, null when there is none), VELK_LCD over it; 1 to 4 lines of 1 to

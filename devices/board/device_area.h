@@ -178,6 +178,18 @@ struct SerialLcdModule {
 };
 static_assert(sizeof(SerialLcdModule) == 48 + 64 + 320);
 
+// Which display was driven last: each display record's stamp (by its index
+// in the attachment table) of the last write it took, from one count of the
+// machine. The glass shown is the one written last (attachment.h), so that
+// a display another run of a shared machine file left behind, or one that
+// hangs on a port but is never written, does not hide the one driven.
+constexpr uint8_t kGlassWriteSlots = 16;
+struct GlassWrites {
+  uint64_t serial;                     // stamps given so far
+  uint64_t stamp[kGlassWriteSlots];    // 0: not written since power-on
+};
+static_assert(sizeof(GlassWrites) == 8 + 8 * kGlassWriteSlots);
+
 struct DeviceArea {
   ParallelPortRegs lpt[3];
   Hd44780Panel lcd;
@@ -187,6 +199,7 @@ struct DeviceArea {
   VfdModule vfd;
   GameboyScreen gameboy;
   SerialLcdModule lcdSerial;
+  alignas(8) GlassWrites glassWrites;
 };
 static_assert(sizeof(DeviceArea) <= sizeof(MachineBlock::devices));
 

@@ -11,7 +11,10 @@ bool Attach(uint8_t lpt, const std::string&, std::string&) {
   return true;
 }
 
-void Sample(uint8_t lpt, uint8_t) { GameboySampleData(lpt); }
+void Sample(uint8_t lpt, uint8_t) {
+  AttachmentGlassWritten(kAttachGameboy);
+  GameboySampleData(lpt);
+}
 
 // Its glass: the four screen rows that show display lines.
 bool DumpGlass(std::string& bytes, std::string& utf8) {

@@ -120,12 +120,14 @@ bool Attach(uint8_t lpt, const std::string&, std::string& error) {
 void SampleData(uint8_t lpt, uint8_t value) {
   if (lpt < 1 || lpt > 3) return;
   gData[lpt - 1] = value;
+  AttachmentGlassWritten(kAttachHd44780);
   Hd44780SamplePins(lpt, value, gControl[lpt - 1]);
 }
 
 void SampleControl(uint8_t lpt, uint8_t value) {
   if (lpt < 1 || lpt > 3) return;
   gControl[lpt - 1] = value;
+  AttachmentGlassWritten(kAttachHd44780);
   Hd44780SamplePins(lpt, gData[lpt - 1], value);
 }
 

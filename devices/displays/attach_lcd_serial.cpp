@@ -69,7 +69,9 @@ bool Attach(uint8_t com, const std::string&, std::string& error) {
 }
 
 void Write(uint8_t com, uint8_t byte) {
-  if (LcdSerialPresent() && LcdSerialModule().com == com) LcdSerialReceive(byte, LineOk(com));
+  if (!LcdSerialPresent() || LcdSerialModule().com != com) return;
+  AttachmentGlassWritten(kAttachLcdSerial);
+  LcdSerialReceive(byte, LineOk(com));
 }
 
 bool DumpGlass(std::string& bytes, std::string& utf8) { return DisplayDumpLines(LcdSerialLineText, bytes, utf8); }

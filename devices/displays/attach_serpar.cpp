@@ -19,7 +19,10 @@ bool Attach(uint8_t lpt, const std::string&, std::string&) {
   return true;
 }
 
-void Sample(uint8_t lpt, uint8_t) { SerparSamplePins(lpt); }
+void Sample(uint8_t lpt, uint8_t) {
+  AttachmentGlassWritten(kAttachSerpar);
+  SerparSamplePins(lpt);
+}
 
 bool DumpGlass(std::string& bytes, std::string& utf8) { return DisplayDumpLines(SerparLineText, bytes, utf8); }
 

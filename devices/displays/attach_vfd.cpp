@@ -20,7 +20,10 @@ bool Attach(uint8_t lpt, const std::string&, std::string&) {
   return true;
 }
 
-void Sample(uint8_t lpt, uint8_t) { VfdSamplePins(lpt); }
+void Sample(uint8_t lpt, uint8_t) {
+  AttachmentGlassWritten(kAttachVfd);
+  VfdSamplePins(lpt);
+}
 
 bool DumpGlass(std::string& bytes, std::string& utf8) { return DisplayDumpLines(VfdLineText, bytes, utf8); }
 

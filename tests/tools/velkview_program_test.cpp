@@ -227,6 +227,33 @@ TEST_F(VelkViewTest, AResizeDrawsTheNewLayout) {
   ASSERT_TRUE(view.WaitEnd()) << view.Tail();
 }
 
+// The live view of the same case: the module's frame only, and with --all
+// the HD44780's above it.
+TEST_F(VelkViewTest, TheLiveViewDrawsTheDisplayDrivenAndWithAllEvery) {
+  const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::string lcd = ReadWholeFile((source / "tools/demo/velklcd.cfg").string());
+  const size_t at = lcd.find("LCD=Parallel LCD");
+  ASSERT_NE(at, std::string::npos) << "the example velklcd.cfg has no LCD= line";
+  dir.WriteFile("velklcd.cfg", lcd.replace(at, 16, "LCD=Serial LCD"));
+  const HostRun velk =
+      RunVelkHeadless(dir.Path(), Scratch(), {}, "", false, {"VELK_MACHINE=" + Machine(), "VELK_COM2=lcd-serial"});
+  ASSERT_EQ(velk.exitCode, 3) << velk.err;
+  for (const bool all : {false, true}) {
+    PtyRun view;
+    std::vector<std::string> args;
+    if (all) args.push_back("--all");
+    args.push_back(Machine());
+    view.Start(VelkViewBinary(), args, Scratch(), {}, 110, 40);
+    if (all) ASSERT_TRUE(view.WaitFor("HD44780 4x20")) << view.Tail();
+    ASSERT_TRUE(view.WaitFor("Serial 4x20")) << view.Tail();
+    ASSERT_TRUE(view.WaitFor(">Artist<")) << view.Tail();
+    ASSERT_TRUE(view.WaitFor("Keys press the remote")) << view.Tail();
+    view.Type("q");
+    ASSERT_TRUE(view.WaitEnd()) << view.Tail();
+    EXPECT_EQ(view.shown.find("HD44780") != std::string::npos, all) << view.Tail();
+  }
+}
+
 TEST_F(VelkViewTest, TheLiveViewNeedsATerminalAndAMachineFile) {
   HostRun run = RunHostProgram(VelkViewBinary(), {Machine()}, Scratch(), Scratch(), {});
   EXPECT_EQ(run.exitCode, 1);
@@ -252,6 +279,41 @@ bool DecodePng(const std::string& png, int& width, int& height, std::vector<uint
   return ok;
 }
 
+// The lines of a dump file.
+std::vector<std::string> DumpLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t nl = text.find('\n', at);
+    lines.push_back(text.substr(at, nl - at));
+    at = nl == std::string::npos ? text.size() : nl + 1;
+  }
+  return lines;
+}
+
+// The dots of a 4x20 glass whose top edge is `top` pixels down a picture at
+// 2 pixels a dot that are not lit as the ROM pattern of `lines` there.
+int WrongDots(const std::vector<uint8_t>& rgb, int width, int top, const std::vector<std::string>& lines) {
+  int wrong = 0;
+  for (int line = 0; line < 4; ++line) {
+    for (int column = 0; column < 20; ++column) {
+      uint8_t rows[8];
+      if (!Hd44780FontRows(uint8_t(lines[size_t(line)][size_t(column)]), rows)) return -1;
+      for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 5; ++c) {
+          const int x = (2 + column * 6 + c) * 2, y = top + (2 + line * 9 + r) * 2;
+          const bool lit = rgb[size_t(y * width + x) * 3] < 0x40;
+          if (lit != bool(rows[r] & (0x10 >> c))) ++wrong;
+        }
+      }
+    }
+  }
+  return wrong;
+}
+
+// 4x20 cells of 5x8 dots, a dot between them, two around; 2 pixels a dot.
+constexpr int kGlassWidth = (4 + 20 * 6 - 1) * 2;
+constexpr int kGlassHeight = (4 + 4 * 9 - 1) * 2;
+
 TEST_F(VelkViewTest, ASnapshotOfAFinishedRunShowsTheTextOfItsDump) {
   const HostRun velk = RunVelkHeadless(dir.Path(), Scratch(), {}, "", false, {"VELK_MACHINE=" + Machine()});
   ASSERT_EQ(velk.exitCode, 3) << velk.err;
@@ -263,32 +325,50 @@ TEST_F(VelkViewTest, ASnapshotOfAFinishedRunShowsTheTextOfItsDump) {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;
   ASSERT_TRUE(DecodePng(ReadWholeFile(png), width, height, rgb));
-  // 4x20 cells of 5x8 dots, a dot between them, two around; 2 pixels a dot.
-  ASSERT_EQ(width, (4 + 20 * 6 - 1) * 2);
-  ASSERT_EQ(height, (4 + 4 * 9 - 1) * 2);
+  ASSERT_EQ(width, kGlassWidth);
+  ASSERT_EQ(height, kGlassHeight);
   // Each cell's dots are lit as the ROM pattern of the dump's byte there.
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t nl = text.find('\n', at);
-    lines.push_back(text.substr(at, nl - at));
-    at = nl == std::string::npos ? text.size() : nl + 1;
-  }
+  const std::vector<std::string> lines = DumpLines(text);
   ASSERT_EQ(lines.size(), 4u);
-  int wrong = 0;
-  for (int line = 0; line < 4; ++line) {
-    for (int column = 0; column < 20; ++column) {
-      uint8_t rows[8];
-      ASSERT_TRUE(Hd44780FontRows(uint8_t(lines[size_t(line)][size_t(column)]), rows));
-      for (int r = 0; r < 8; ++r) {
-        for (int c = 0; c < 5; ++c) {
-          const int x = (2 + column * 6 + c) * 2, y = (2 + line * 9 + r) * 2;
-          const bool lit = rgb[size_t(y * width + x) * 3] < 0x40;
-          if (lit != bool(rows[r] & (0x10 >> c))) ++wrong;
-        }
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(WrongDots(rgb, width, 0, lines), 0);
+}
+
+// LCD= names the serial display, VELK_COM2 hangs the emulated module there
+// and VELK_LPT1 keeps its default HD44780, which nothing drives: the
+// picture is the module's glass; with --all the blank HD44780's is above it.
+TEST_F(VelkViewTest, TheSnapshotIsOfTheDisplayDrivenAndWithAllOfEvery) {
+  const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::string lcd = ReadWholeFile((source / "tools/demo/velklcd.cfg").string());
+  const size_t at = lcd.find("LCD=Parallel LCD");
+  ASSERT_NE(at, std::string::npos) << "the example velklcd.cfg has no LCD= line";
+  dir.WriteFile("velklcd.cfg", lcd.replace(at, 16, "LCD=Serial LCD"));
+  const HostRun velk =
+      RunVelkHeadless(dir.Path(), Scratch(), {}, "", false, {"VELK_MACHINE=" + Machine(), "VELK_COM2=lcd-serial"});
+  ASSERT_EQ(velk.exitCode, 3) << velk.err;
+  const std::vector<std::string> lines = DumpLines(ReadWholeFile(Scratch() + "/dump/display.txt"));
+  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_NE(lines[0].find("Artist"), std::string::npos) << lines[0];
+  const std::string png = Scratch() + "/glass.png";
+  HostRun run = RunHostProgram(VelkViewBinary(), {"--snapshot", png, "--scale", "2", Machine()}, Scratch(),
+                               Scratch(), {});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(DecodePng(ReadWholeFile(png), width, height, rgb));
+  ASSERT_EQ(width, kGlassWidth);
+  ASSERT_EQ(height, kGlassHeight);
+  EXPECT_EQ(WrongDots(rgb, width, 0, lines), 0);
+  // Every glass, in the glass order: LPT1's blank one, a band, the module's.
+  run = RunHostProgram(VelkViewBinary(), {"--snapshot", png, "--scale", "2", "--all", Machine()}, Scratch(),
+                       Scratch(), {});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(DecodePng(ReadWholeFile(png), width, height, rgb));
+  ASSERT_EQ(width, kGlassWidth);
+  const int band = 2 * 2;
+  ASSERT_EQ(height, 2 * kGlassHeight + band);
+  EXPECT_EQ(WrongDots(rgb, width, 0, std::vector<std::string>(4, std::string(20, ' '))), 0);
+  EXPECT_EQ(WrongDots(rgb, width, kGlassHeight + band, lines), 0);
+  EXPECT_EQ(rgb[size_t(kGlassHeight * width) * 3], 0x20);  // the bezel between them
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 // are, as display.txt and screen.txt). Tests and users look at a live
 // jukebox with it from another terminal.
 //
-//   velkshow [--bytes] [machine file]
+//   velkshow [--bytes] [--all] [machine file]
+//
+// The display is the one the dumps show: of the attached displays the one
+// written last (attachment.h). With --all every display that shows a glass,
+// each followed by a blank line, in the glass order, then the screen.
 //
 // The machine file is the one named, else VELK_MACHINE, else the jukebox's
 // own in the user's runtime folder, found from VELK_DRIVES or the current
@@ -24,19 +28,21 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: velkshow [--bytes] [machine file]\n");
+  std::fprintf(stderr, "usage: velkshow [--bytes] [--all] [machine file]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool bytes = false;
+  bool bytes = false, all = false;
   std::string path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--bytes") {
       bytes = true;
+    } else if (arg == "--all") {
+      all = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage();
     } else if (path.empty()) {
@@ -50,10 +56,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velkshow: %s\n", error.c_str());
     return 1;
   }
+  std::string out;
   std::string display, displayUtf8;
-  AttachmentDumpGlass(display, displayUtf8);
-  std::string out = bytes ? display : displayUtf8;
-  out += "\n";
+  if (all) {
+    for (uint8_t n = 0; AttachmentDumpGlassAt(n, display, displayUtf8); ++n) out += (bytes ? display : displayUtf8) + "\n";
+    if (out.empty()) out = "\n";
+  } else {
+    AttachmentDumpGlass(display, displayUtf8);
+    out = (bytes ? display : displayUtf8) + "\n";
+  }
   for (uint8_t row = 1; row <= kConRows; ++row) {
     const std::string text = ScreenRowText(row);
     if (bytes) {

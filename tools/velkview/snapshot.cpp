@@ -73,6 +73,25 @@ SnapshotImage SnapshotDraw(const GlassRecord& glass, int scale) {
   return image;
 }
 
+SnapshotImage SnapshotStack(const std::vector<SnapshotImage>& images, int scale) {
+  const int band = kSnapshotMargin * std::clamp(scale, 1, 16);
+  SnapshotImage out;
+  for (const SnapshotImage& image : images) {
+    out.width = std::max(out.width, image.width);
+    out.height += image.height;
+  }
+  if (images.size() > 1) out.height += band * int(images.size() - 1);
+  out.pixels.assign(size_t(out.width) * size_t(out.height), kSnapshotBezel);
+  int top = 0;
+  for (const SnapshotImage& image : images) {
+    for (int y = 0; y < image.height; ++y)
+      std::copy_n(image.pixels.begin() + ptrdiff_t(y) * image.width, image.width,
+                  out.pixels.begin() + ptrdiff_t(top + y) * out.width);
+    top += image.height + band;
+  }
+  return out;
+}
+
 bool SnapshotPng(const SnapshotImage& image, std::string& png, std::string& error) {
   png.clear();
   if (image.width <= 0 || image.height <= 0 ||

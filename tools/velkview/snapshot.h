@@ -37,5 +37,11 @@ void SnapshotCellRows(const GlassRecord& glass, int line, int column, uint8_t ro
 // The picture of the glass.
 SnapshotImage SnapshotDraw(const GlassRecord& glass, int scale);
 
+// Pictures of several glasses, one under the other from the left, a band of
+// the bezel colour `kSnapshotMargin` dots high (at `scale`) between them and
+// beside a narrower one (velkview --snapshot --all).
+constexpr SnapshotRgb kSnapshotBezel = {0x20, 0x20, 0x20};
+SnapshotImage SnapshotStack(const std::vector<SnapshotImage>& images, int scale);
+
 // The picture as a PNG file's bytes; false with a message.
 bool SnapshotPng(const SnapshotImage& image, std::string& png, std::string& error);

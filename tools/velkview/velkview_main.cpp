@@ -1,8 +1,12 @@
 // velkview: the character display of a running jukebox, live in another
 // terminal, and pictures of its glass.
 //
-//   velkview [machine file]                  the live view
-//   velkview --snapshot FILE.png [--scale N] [machine file]
+//   velkview [--all] [machine file]                  the live view
+//   velkview --snapshot FILE.png [--scale N] [--all] [machine file]
+//
+// The glass is the one the dumps show: of the attached displays the one
+// written last (attachment.h). With --all every display that shows a glass,
+// one under the other in the glass order.
 //
 // The machine file is found as velkshow finds it (ToolMachineFile). The live
 // view is the jukebox's own terminal view: the PC text screen (80x25, in
@@ -46,6 +50,7 @@ namespace {
 constexpr uint64_t kWatchEveryUs = 50000;
 
 std::string gMachine;
+bool gAll = false;
 bool gQuit = false;
 std::string gKeyBytes;
 std::string gStatus;
@@ -58,7 +63,7 @@ void Say(const std::string& line) {
 }
 
 int Usage() {
-  Say("usage: velkview [--snapshot FILE.png [--scale N]] [machine file]");
+  Say("usage: velkview [--snapshot FILE.png [--scale N]] [--all] [machine file]");
   return 2;
 }
 
@@ -134,29 +139,41 @@ constexpr InterruptSource kWatchSource = {"velkview watch", WatchPending, WatchD
 
 // ---- The panel beside the PC screen: the glass, the keys, the last press ----
 
-bool ViewPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPanel& panel) {
+// The glasses shown: the one the dumps show, or with --all every one.
+std::vector<GlassRecord> GlassesShown(uint64_t nowMs) {
+  std::vector<GlassRecord> glasses;
   GlassRecord glass;
-  const bool shown = AttachmentFillGlass(glass, nowUs / 1000);
-  std::vector<std::string> out;
-  int width = 0;
-  if (shown) {
-    out = GlassRender(glass);
-    width = glass.columns + 2;
-  } else {
-    out.push_back("No display shows anything");
-    width = int(out[0].size());
+  if (!gAll) {
+    if (AttachmentFillGlass(glass, nowMs)) glasses.push_back(glass);
+    return glasses;
   }
-  width = std::max(width, 24);
+  for (uint8_t n = 0; AttachmentFillGlassAt(n, glass, nowMs); ++n) glasses.push_back(glass);
+  return glasses;
+}
+
+bool ViewPanel(uint16_t columns, uint16_t rows, uint64_t nowUs, ScreenPanel& panel) {
+  const std::vector<GlassRecord> glasses = GlassesShown(nowUs / 1000);
+  std::vector<std::string> out;
+  int width = 24;
+  for (const GlassRecord& glass : glasses) width = std::max(width, glass.columns + 2);
+  panel.nextChangeUs = kNoDeadline;
+  // Rows of one width, so that a shorter row drawn over a longer one leaves
+  // nothing of it behind: a narrower glass gets blanks after its frame (its
+  // rows are UTF-8, each display character one terminal column).
+  for (const GlassRecord& glass : glasses) {
+    for (std::string row : GlassRender(glass)) out.push_back(row + std::string(size_t(width - glass.columns - 2), ' '));
+    if (glass.blinkOn && glass.cursorLine != 0) panel.nextChangeUs = GlassNextBlinkUs(nowUs);
+  }
+  const size_t glassRows = out.size();
+  if (glasses.empty()) {
+    out.push_back("No display shows anything");
+    width = std::max(width, int(out.back().size()));
+  }
   for (const std::string& row : ViewHelpRows(width)) out.push_back(row);
   for (const std::string& row : ViewWrap(gStatus, width)) out.push_back(row);
-  // Rows of one width, so that a shorter row drawn over a longer one leaves
-  // nothing of it behind (the glass rows are whole already).
-  for (size_t k = shown ? size_t(glass.lines) + 2 : 0; k < out.size(); ++k)
-    out[k].resize(size_t(width), ' ');
+  for (size_t k = glassRows; k < out.size(); ++k) out[k].resize(size_t(width), ' ');
   panel.rows = out;
   GlassFitPanel(columns, rows, uint16_t(width), panel);
-  panel.nextChangeUs = kNoDeadline;
-  if (shown && glass.blinkOn && glass.cursorLine != 0) panel.nextChangeUs = GlassNextBlinkUs(nowUs);
   return true;
 }
 
@@ -186,14 +203,16 @@ int Live() {
 }
 
 int Snapshot(const std::string& file, int scale) {
-  GlassRecord glass;
   // At time 0 a blinking cursor is in its lit phase: the picture shows it.
-  if (!AttachmentFillGlass(glass, 0)) {
+  const std::vector<GlassRecord> glasses = GlassesShown(0);
+  if (glasses.empty()) {
     Say("no display shows anything on the machine " + gMachine);
     return 1;
   }
+  std::vector<SnapshotImage> images;
+  for (const GlassRecord& glass : glasses) images.push_back(SnapshotDraw(glass, scale));
   std::string png, error;
-  if (!SnapshotPng(SnapshotDraw(glass, scale), png, error)) {
+  if (!SnapshotPng(images.size() == 1 ? images[0] : SnapshotStack(images, scale), png, error)) {
     Say(error);
     return 1;
   }
@@ -211,7 +230,9 @@ int main(int argc, char** argv) {
   int scale = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--snapshot" && i + 1 < argc) {
+    if (arg == "--all") {
+      gAll = true;
+    } else if (arg == "--snapshot" && i + 1 < argc) {
       snapshot = argv[++i];
     } else if (arg == "--scale" && i + 1 < argc) {
       const std::string value = argv[++i];
