@@ -19,8 +19,9 @@ constexpr size_t kRequestsKept = 64;
 
 struct CdDrive {
   bool used = false;
-  bool real = false;        // a host drive (dev:) rather than a folder
-  std::string source;       // the folder (absolute) or the host device
+  bool real = false;        // a host drive or disc image (dev:) rather than a folder
+  bool image = false;       // dev: names a disc image: no tray of its own to move
+  std::string source;       // the folder (absolute), the host device or the image
   bool trayOpen = false;
 };
 
@@ -55,9 +56,12 @@ std::string TocText(const std::vector<CdTocTrack>& toc) {
 
 // What a real drive's letter shows now: the files of a data disc where the
 // host mounted it, else its audio tracks as TRACKnn.CDW; "" without a disc.
-std::string RealDiscFolder(int drive, const std::string& device) {
+std::string RealDiscFolder(int drive, const std::string& device, bool image) {
   std::vector<CdTocTrack> toc;
   if (!HostCdReadToc(device, toc)) return "";
+  std::string disc = TocText(toc);
+  // An image of the same layout may hold other sound: its files' facts tell.
+  if (image) disc += HostCdImageStamp(device);
   std::string mounted;
   if (HostCdMountPoint(device, mounted)) return mounted;
   const std::vector<CdTrackFile> files = CdTrackFiles(toc);
@@ -67,7 +71,7 @@ std::string RealDiscFolder(int drive, const std::string& device) {
   // The tracks stay read out while the same disc comes back.
   const std::string tocFile = folder + "/.toc";
   std::string before;
-  if (HostReadWholeFile(tocFile, before) && before == TocText(toc)) return folder;
+  if (HostReadWholeFile(tocFile, before) && before == disc) return folder;
   // A new disc: the old one's tracks go.
   const int dir = HostFsOpenFolder(folder);
   std::vector<HostDirEntry> entries;
@@ -77,7 +81,7 @@ std::string RealDiscFolder(int drive, const std::string& device) {
   if (dir >= 0) HostFsClose(dir);
   bool whole = true;
   for (const CdTrackFile& f : files) whole = HostCdRipTrack(device, f, folder + "/" + f.name) && whole;
-  if (whole) HostWriteWholeFile(tocFile, TocText(toc));
+  if (whole) HostWriteWholeFile(tocFile, disc);
   return folder;
 }
 
@@ -85,7 +89,7 @@ std::string RealDiscFolder(int drive, const std::string& device) {
 void ShowDisc(int drive) {
   const CdDrive& d = gCd.drive[drive];
   std::string folder;
-  if (!d.trayOpen) folder = d.real ? RealDiscFolder(drive, d.source) : d.source;
+  if (!d.trayOpen) folder = d.real ? RealDiscFolder(drive, d.source, d.image) : d.source;
   DosMapDrive(uint8_t(drive), folder);
 }
 
@@ -100,11 +104,11 @@ void IoctlOutput(int drive, uint8_t* raw, CdromRequestSeen& seen) {
   seen.control = control ? *control : -1;
   CdDrive& d = gCd.drive[drive];
   if (control && *control == kCdControlEject) {
-    if (d.real) HostCdEject(d.source);
+    if (d.real && !d.image) HostCdEject(d.source);
     d.trayOpen = true;
     ShowDisc(drive);
   } else if (control && *control == kCdControlCloseTray) {
-    if (d.real) HostCdCloseTray(d.source);
+    if (d.real && !d.image) HostCdCloseTray(d.source);
     d.trayOpen = false;
     ShowDisc(drive);
   } else {
@@ -132,7 +136,7 @@ void Request(CdromRegs& r) {
   if (ioctl) {
     IoctlOutput(drive, ioctl, seen);
   } else if (command == kCdCommandStopAudio) {
-    if (gCd.drive[drive].real) HostCdStopAudio(gCd.drive[drive].source);
+    if (gCd.drive[drive].real && !gCd.drive[drive].image) HostCdStopAudio(gCd.drive[drive].source);
     Finish(raw + offsetof(CdRequestHeader, Status), kCdStatusDone);
   } else {
     Finish(raw + offsetof(CdRequestHeader, Status), kCdStatusError | kCdStatusDone | kCdErrorUnknownCommand);
@@ -155,7 +159,9 @@ void CdromDriverStart() {
     CdDrive& d = gCd.drive[drive];
     d.used = true;
     d.real = real;
-    d.source = real || source[0] == '/' ? source : here + "/" + source;
+    d.image = real && HostCdIsImage(source);
+    // A folder or image is found from any program's folder; a device by its name.
+    d.source = (real && !d.image) || source[0] == '/' ? source : here + "/" + source;
     return true;
   });
   for (int k = 0; k < 26; ++k)

@@ -19,8 +19,12 @@
 // host folder stands for a disc in a drive whose tray the extension keeps: an
 // eject leaves the drive empty until the tray is closed again. A "dev:" drive
 // is a real drive on the host (host_cdio.h): its tray moves, and its disc
-// shows as the host presents it. Each CD drive is a DOS drive letter; without
-// VELK_CDROM there is no extension.
+// shows as the host presents it. A "dev:" disc image (F=dev:/srv/disc.cue)
+// is a drive with that disc in it, read through libcdio's image drivers: its
+// audio tracks show as a real disc's do, and, as it has no tray to move, an
+// eject empties the drive until the tray is closed again, as for a folder.
+// Each CD drive is a DOS drive letter; without VELK_CDROM there is no
+// extension.
 #pragma once
 
 #include <bit>

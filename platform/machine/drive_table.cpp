@@ -1,6 +1,7 @@
 // The checks of the drive tables of the machine settings.
 #include "platform/machine/drive_table.h"
 
+#include "platform/host/host_cdio.h"
 #include "platform/host/host_fs.h"
 
 namespace {
@@ -60,10 +61,17 @@ bool CdromCheckSetting(const std::string& table, const std::string& drives, char
         error = std::string("VELK_CDROM: the device of drive ") + letter + ", " + source + ", is not there";
         return false;
       }
+      std::string why;
+      if (HostCdIsImage(source) && !HostCdCheckImage(source, why)) {
+        error = std::string("VELK_CDROM: the disc image of drive ") + letter + ", " + source +
+                ", cannot be read: " + why;
+        return false;
+      }
       return true;
     }
     if (!HostFsStat(source, info) || !info.isDir) {
       error = std::string("VELK_CDROM: the disc folder of drive ") + letter + ", " + source + ", is not a folder";
+      if (HostCdIsImage(source)) error += " (a disc image goes as " + std::string(1, letter) + "=dev:" + source + ")";
       return false;
     }
     return true;

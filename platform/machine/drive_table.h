@@ -49,6 +49,7 @@ bool ForEachCdromEntry(const std::string& table, std::string& bad, Each each) {
 
 // Checks a VELK_CDROM table: LETTER=FOLDER or LETTER=dev:DEVICE entries
 // joined by ';', each letter once, not A, not one of VELK_DRIVES, none past
-// `lastDrive` (0: no limit), each folder a folder and each device there.
+// `lastDrive` (0: no limit), each folder a folder and each device there; a
+// disc image (HostCdIsImage) must be one libcdio reads.
 // False with one line naming the setting in `error`.
 bool CdromCheckSetting(const std::string& table, const std::string& drives, char lastDrive, std::string& error);

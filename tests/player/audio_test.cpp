@@ -8,6 +8,7 @@
 #include "platform/bios/keyboard.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine_settings.h"
+#include "player/vp_output.h"
 #include "player/vp_player.h"
 #include "tests/player/player_support.h"
 #include "tests/support/sim_pc.h"
@@ -166,6 +167,9 @@ TEST(PlayerAudio, WithoutASoundDeviceItNamesItOnceAndPlaysByTheClock) {
   // The device named, with ALSA's own reason after it.
   EXPECT_NE(pc.ScreenRow(vp::kMessageRow).find("Cannot open ALSA device velk_no_such_device: "), std::string::npos)
       << pc.ScreenRow(vp::kMessageRow);
+  // The reason is alsa-lib's own for a pcm no configuration defines (the
+  // screen row cuts it at its edge).
+  EXPECT_EQ(VpOutput.fallbackWhy, "Cannot open ALSA device velk_no_such_device: No such file or directory");
   EXPECT_NEAR(double(BiosTicks() - before), 18.2, 2.0);   // one second of the clock
 }
 
