@@ -2,7 +2,8 @@
 // tools/demo_setup.sh) is clean, velktsr.cfg positions that miss our
 // player's marks are named with what velktsr reads instead, and the exit
 // codes tell clean (0), findings (1) and a folder that cannot be read (2).
-// On a terminal only the findings are shown: the player it runs stays off.
+// On a terminal only the findings are shown: the player it runs stays off,
+// and it leaves nothing in the user's runtime folder.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"
@@ -110,6 +113,32 @@ TEST_F(VelkcheckProgram, BrokenLinesAreNamedWithTheirFileAndLine) {
                          "VELK.CFG:" + lineOf("PlaylistDir") +
                          ": PlaylistDir=C:\\LISTS does not end in a backslash; velk stops at start-up "
                          "(\"PlayListDirectory must end in '\\' !\")\n");
+}
+
+// The player velkcheck runs for the screen check leaves nothing in the
+// user's runtime folder: no machine file, no press box beside one.
+TEST_F(VelkcheckProgram, TheCheckLeavesNothingInTheRuntimeFolder) {
+  dir.MakeDir("run");
+  std::filesystem::permissions(dir.Path() + "/run", std::filesystem::perms::owner_all);
+  const HostRun run =
+      RunHostProgram(CheckBinary(), {dir.Path() + "/demo"}, dir.Path(), dir.Path(), {"XDG_RUNTIME_DIR=" + dir.Path() + "/run"});
+  EXPECT_EQ(run.err, "") << "the player's screen was not drawn";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path() + "/run")) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// Play options that velkplay, the demo's player, does not know are named
+// with the switches it knows.
+TEST_F(VelkcheckProgram, PlayOptionsVelkplayDoesNotKnowAreNamed) {
+  Edit("VELK.CFG", "Option1data=", "Option1data=-shuffle");
+  const HostRun run = Check({dir.Path() + "/demo"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out, "VELK.CFG:" + LineOf("VELK.CFG", "Option1data") +
+                         ": Option1data=-shuffle: \"-shuffle\" is no switch of velkplay (its switches: /Z shuffle, /R "
+                         "repeat the list, /1 repeat one song, /X leave at the end, /P start paused, /V:n volume 0 to "
+                         "100); velkplay takes it for the song or list to play, and the list velk gives after it is "
+                         "ignored\n");
 }
 
 TEST_F(VelkcheckProgram, OnATerminalOnlyTheFindingsAreShown) {

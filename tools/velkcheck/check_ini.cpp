@@ -2,6 +2,7 @@
 // ends, headers, keys and values against the table of what the programs
 // read; and the lookup of a value as the reader finds it, with its line.
 #include <algorithm>
+#include <set>
 
 #include "config/ini.h"
 #include "platform/dos/dos.h"
@@ -37,6 +38,8 @@ bool PatternMatch(const std::string& pattern, const std::string& text, uint16_t 
 }
 
 }  // namespace
+
+uint64_t VcNameCompares = 0;
 
 std::string VcUpper(const std::string& s) { return Upper(s); }
 
@@ -82,23 +85,26 @@ bool VcReadFile(const std::string& name, VcIniFile& file) {
     while (!e.value.empty() && (e.value.back() == ' ' || e.value.back() == ';')) e.value.pop_back();
     file.blocks.back().entries.push_back(e);
   }
+  // The indexes the lookups go through: the first of each name, as the
+  // reader finds it.
+  for (size_t i = 0; i < file.blocks.size(); ++i) {
+    VcBlock& b = file.blocks[i];
+    if (b.header != 0 && b.valid) file.sections.emplace(Upper(b.name), i);
+    for (size_t j = 0; j < b.entries.size(); ++j) b.keys.emplace(Upper(b.entries[j].key), j);
+  }
   return true;
 }
 
 const VcBlock* VcFindBlock(const VcIniFile& file, const std::string& section) {
-  const std::string target = Upper(section);
-  for (const VcBlock& b : file.blocks)
-    if (b.header != 0 && b.valid && Upper(b.name) == target) return &b;
-  return nullptr;
+  const auto at = file.sections.find(Upper(section));
+  return at == file.sections.end() ? nullptr : &file.blocks[at->second];
 }
 
 const VcEntry* VcFindEntry(const VcIniFile& file, const std::string& section, const std::string& key) {
   const VcBlock* b = VcFindBlock(file, section);
   if (b == nullptr) return nullptr;
-  const std::string wanted = Upper(key);
-  for (const VcEntry& e : b->entries)
-    if (Upper(e.key) == wanted) return &e;
-  return nullptr;
+  const auto at = b->keys.find(Upper(key));
+  return at == b->keys.end() ? nullptr : &b->entries[at->second];
 }
 
 std::string VcValue(const VcIniFile& file, const std::string& section, const std::string& key) {
@@ -283,8 +289,8 @@ void VcCheckValue(const VcIniFile& file, const VcEntry& e, const VcKey& k, std::
       const int16_t read = IniValueToInt(v);
       if (k.kind == kVcInt8 && (n < 0 || n > 255))
         add(name + "=" + v + " is out of 8 bits (0 to 255); it is kept as " + std::to_string(uint8_t(read)));
-      else if (k.kind == kVcInt16 && (n < -32768 || n > 65535))
-        add(name + "=" + v + " is out of 16 bits (at most 65535); it is kept as " + std::to_string(read));
+      else if (k.kind == kVcInt16 && (n < -32768 || n > 32767))
+        add(name + "=" + v + " is out of 16 bits (-32768 to 32767); it is kept as " + std::to_string(read));
       else if (k.kind == kVcUInt16 && (n < 0 || n > 65535))
         add(name + "=" + v + " is out of 16 bits (0 to 65535); it is kept as " + std::to_string(uint16_t(read)));
       break;
@@ -313,7 +319,7 @@ void VcCheckIni(const VcIniFile& file, VcFile kind, const std::string& driverSec
       }
     return names;
   };
-  std::vector<std::string> seen;
+  std::set<std::string, VcNameLess> seen;
   for (const VcBlock& b : file.blocks) {
     if (b.header == 0) {
       for (const VcEntry& e : b.entries)
@@ -335,11 +341,10 @@ void VcCheckIni(const VcIniFile& file, VcFile kind, const std::string& driverSec
       continue;
     }
     const std::string upper = Upper(b.name);
-    if (std::find(seen.begin(), seen.end(), upper) != seen.end()) {
+    if (!seen.insert(upper).second) {
       add(b.header, "[" + b.name + "] given again; only the first such section is read, this one is passed over");
       continue;
     }
-    seen.push_back(upper);
     if (!VcSectionKnown(kind, b.name, driverSection)) {
       // Driver sections that LCD does not name may stand beside it unread.
       bool driverSpare = false;
@@ -352,7 +357,7 @@ void VcCheckIni(const VcIniFile& file, VcFile kind, const std::string& driverSec
                         "; its lines are passed over");
       continue;
     }
-    std::vector<std::string> keysHere;
+    std::set<std::string, VcNameLess> keysHere;
     for (const VcEntry& e : b.entries) {
       const std::string& key = e.key;
       // A blank before "=" or inside the key.
@@ -402,11 +407,10 @@ void VcCheckIni(const VcIniFile& file, VcFile kind, const std::string& driverSec
         continue;
       }
       const std::string upperKey = Upper(key);
-      if (std::find(keysHere.begin(), keysHere.end(), upperKey) != keysHere.end()) {
+      if (!keysHere.insert(upperKey).second) {
         add(e.line, key + " given again in [" + b.name + "]; the first one is read, this one is passed over");
         continue;
       }
-      keysHere.push_back(upperKey);
       VcCheckValue(file, e, *k, out);
     }
     // Lists end at their first empty name: entries after it are never read.

@@ -2,10 +2,26 @@
 // section blocks, and the checks shared by every file.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tools/velkcheck/check_types.h"
+
+// Every comparison of two names the lookups and the menu walk make; the
+// tests count them to see that a file of many sections is checked in
+// n log n steps, not in n squared.
+extern uint64_t VcNameCompares;
+struct VcNameLess {
+  bool operator()(const std::string& a, const std::string& b) const {
+    ++VcNameCompares;
+    return a < b;
+  }
+};
+// Upper-case names to what they name, each compared through VcNameLess.
+template <typename T>
+using VcNameMap = std::map<std::string, T, VcNameLess>;
 
 // One "Key=Value" line.
 struct VcEntry {
@@ -22,6 +38,7 @@ struct VcBlock {
   std::string name;    // between "[" and "]"
   bool valid = true;   // "]" closes the line
   std::vector<VcEntry> entries;
+  VcNameMap<size_t> keys;   // upper-case key: its first entry
 };
 
 struct VcIniFile {
@@ -30,6 +47,7 @@ struct VcIniFile {
   std::vector<std::string> lines;   // as the DOS line reader gives them, uncut
   std::string raw;                  // the file's bytes
   std::vector<VcBlock> blocks;
+  VcNameMap<size_t> sections;   // upper-case name: the first valid block of it
 };
 
 enum VcNumber : uint8_t { kVcNumOk, kVcNumEmpty, kVcNumUnits, kVcNumBad, kVcNumOverflow };
@@ -52,8 +70,11 @@ void VcCheckValue(const VcIniFile& file, const VcEntry& e, const VcKey& k, std::
 void VcCheckIni(const VcIniFile& file, VcFile kind, const std::string& driverSection, uint8_t lcdType,
                 std::vector<VcFinding>& out);
 
-// The menus, the button maps and the player's screen marks.
-void VcCheckMenus(const VcIniFile& menu, std::vector<VcFinding>& out);
+// The menus, the button maps and the player's screen marks. For the menus,
+// `width` is the display's columns (0: not known, the shown texts are not
+// measured) and `main` and `lang` give what the texts' directives put in.
+void VcCheckMenus(const VcIniFile& menu, const VcIniFile& main, const VcIniFile& lang, int width,
+                  std::vector<VcFinding>& out);
 void VcCheckMap(const VcIniFile& main, const char* key, std::vector<VcFinding>& out);
 // velktsr.cfg's positions against our player's screen; `screen` drawn by VcDrawPlayerScreen.
 void VcCheckTsrPositions(const VcIniFile& tsr, const VcScreen& screen, std::vector<VcFinding>& out);

@@ -1,8 +1,8 @@
 // Our player's screen for the position check: velkplay (beside velkcheck,
 // else on PATH) is run headless in a temporary folder of its own, paused on
 // a silent two-second WAV song (VELK_AUDIO=null, a virtual clock, no keys,
-// TERM=dumb), and the screen it leaves in its dump (screen.txt) is read
-// back.
+// TERM=dumb, a private machine), and the screen it leaves in its dump
+// (screen.txt) is read back; the folder is removed after.
 #include <filesystem>
 
 #include "platform/host/host.h"
@@ -68,7 +68,10 @@ bool VcDrawPlayerScreen(VcScreen& screen, std::string& why) {
     // the user's terminal (it would draw its screen there).
     for (const std::string& e : HostEnvironment())
       if (e.compare(0, 5, "VELK_") != 0 && e.compare(0, 5, "TERM=") != 0) env.push_back(e);
-    for (const char* e : {"VELK_CLOCK=virtual", "VELK_AUDIO=null", "VELK_LPT1=none", "TERM=dumb"}) env.push_back(e);
+    // A private machine: the player's run leaves no machine file (nor a
+    // press box beside one) in the user's runtime folder.
+    for (const char* e : {"VELK_MACHINE=private", "VELK_CLOCK=virtual", "VELK_AUDIO=null", "VELK_LPT1=none", "TERM=dumb"})
+      env.push_back(e);
     env.push_back("VELK_DRIVES=C=" + f);
     env.push_back("VELK_DUMP=" + f + "/dump");
     env.push_back("VELK_KEYS=" + f + "/keys");
