@@ -3,22 +3,32 @@
 // hooks), and its presses come from lircd's socket. Each button event line
 // ("CODE REPEAT BUTTON REMOTE") is one press; replies of lircd (BEGIN ...
 // END blocks) are passed over. A socket that closes gives one console line
-// and the receiver sends nothing more.
+// and the receiver sends nothing more; so does one that floods (more lines
+// than any held buttons make), which is closed. Its lines are read in fixed
+// memory, a bounded number a turn (peer_lines.h).
 #include "devices/serial/attach_lirc.h"
 
 #include "devices/board/uart.h"
 #include "devices/host/host_lirc.h"
 #include "devices/serial/irman.h"
+#include "devices/serial/peer_lines.h"
 #include "devices/serial/serial_host.h"
 #include "platform/bios/console.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/interrupts.h"
 
 namespace {
 
+// lircd's lines are "CODE REPEAT BUTTON REMOTE" (LIRC's own packets are at
+// most 256 bytes); a held button repeats some ten times a second, so more
+// than this many lines a second is no remote.
+constexpr size_t kMaxLine = 256;
+constexpr uint32_t kFloodLines = 256;
+
 struct LircState {
   int fd = -1;
   std::string path;
-  std::string pending;   // bytes of a line not ended yet
+  PeerLines in;          // the last read and a line not ended yet
   bool inReply = false;  // between BEGIN and END
 };
 LircState gLirc[4];
@@ -37,8 +47,9 @@ size_t Words(const std::string& line, std::string (&word)[4]) {
   return count;
 }
 
-void Line(uint8_t n, const std::string& line) {
+void Line(uint8_t n, const std::string& line, bool tooLong) {
   LircState& s = gLirc[n - 1];
+  if (tooLong) return;
   if (line == "BEGIN") s.inReply = true;
   if (s.inReply) {
     if (line == "END") s.inReply = false;
@@ -51,31 +62,51 @@ void Line(uint8_t n, const std::string& line) {
   IrmanPress(n, bytes);  // lost when the receiver is not listening, as a real one's
 }
 
-int Fd(uint8_t n) { return gLirc[n - 1].fd; }
+void Off(uint8_t n, const std::string& why) {
+  LircState& s = gLirc[n - 1];
+  HostLircClose(s.fd);
+  s.fd = -1;
+  PeerLinesReset(s.in);
+  ConWriteLine("COM" + std::to_string(unsigned(n)) + ": lircd at " + s.path + " " + why + "; the remote is off.");
+}
 
 void Deliver(uint8_t n) {
   LircState& s = gLirc[n - 1];
   if (s.fd < 0) return;
-  char buf[512];
-  long got;
-  while ((got = HostLircRead(s.fd, buf, sizeof buf)) > 0) s.pending.append(buf, size_t(got));
-  for (size_t nl; (nl = s.pending.find('\n')) != std::string::npos;) {
-    std::string line = s.pending.substr(0, nl);
-    s.pending.erase(0, nl + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Line(n, line);
-  }
-  if (s.pending.size() > 4096) s.pending.clear();  // no line ends: not lircd
-  if (got < 0) {
-    HostLircClose(s.fd);
-    s.fd = -1;
-    ConWriteLine("COM" + std::to_string(unsigned(n)) + ": lircd at " + s.path +
-                 " has gone away; the remote is off.");
-  }
+  const PeerTurn turn = PeerLinesTurn(
+      s.in, kMaxLine, kFloodLines, [&s](char* buf, size_t size) { return HostLircRead(s.fd, buf, size); },
+      [n](const std::string& line, bool tooLong) {
+        Line(n, line, tooLong);
+        return true;
+      });
+  if (turn == PeerTurn::kEnded) Off(n, "has gone away");
+  if (turn == PeerTurn::kFlood)
+    Off(n, "sends more than a remote would (over " + std::to_string(kFloodLines) + " lines a second)");
   UartPoll();
 }
 
-constexpr SerialHostHooks kHooks = {"lircd", Fd, Fd, Deliver};
+// The port's interrupt source: the socket readable, or lines left of the
+// last read (taken at the next turn, without waiting).
+template <uint8_t N>
+bool SourcePending(bool hostReady) {
+  return gLirc[N - 1].fd >= 0 && (hostReady || PeerLinesLeft(gLirc[N - 1].in));
+}
+template <uint8_t N>
+void SourceDeliver() {
+  Deliver(N);
+}
+template <uint8_t N>
+uint64_t SourceDeadline() {
+  return gLirc[N - 1].fd >= 0 && PeerLinesLeft(gLirc[N - 1].in) ? ClockNowUs() : kNoDeadline;
+}
+template <uint8_t N>
+int SourceFd() {
+  return gLirc[N - 1].fd;
+}
+template <uint8_t N>
+constexpr InterruptSource kSource = {"lircd", SourcePending<N>, SourceDeliver<N>, SourceDeadline<N>, SourceFd<N>,
+                                     true};
+constexpr const InterruptSource* kSources[4] = {&kSource<1>, &kSource<2>, &kSource<3>, &kSource<4>};
 
 bool Parse(const std::string& arg, std::string& expected) {
   return SerialHostPathParse(arg, "lirc:SOCKET with lircd's socket after the colon, such as lirc:/run/lirc/lircd",
@@ -94,7 +125,8 @@ bool Attach(uint8_t n, const std::string& path, std::string& error) {
   gLirc[n - 1] = LircState{};
   gLirc[n - 1].fd = fd;
   gLirc[n - 1].path = path;
-  SerialHostSourceAdd<kHooks>(n);
+  PeerLinesReset(gLirc[n - 1].in);
+  InterruptSourceAddDevice(kSources[n - 1]);
   return true;
 }
 

@@ -7,11 +7,13 @@
 #include "devices/board/uart.h"
 #include "devices/host/host_press.h"
 #include "devices/serial/irman.h"
+#include "devices/serial/peer_lines.h"
 #include "devices/serial/x10.h"
 #include "platform/bios/keyboard.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/interrupts.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/program_end.h"
 #include "platform/machine/wait.h"
 
 namespace {
@@ -201,21 +203,22 @@ bool RemotePressesStart(const std::string& script, std::string& error) {
 namespace {
 
 int gBoxFd = -1;
-std::string gBoxLine;
+// A press is one line of at most 12 hex digits; anything longer is none.
+constexpr size_t kBoxLineMax = 64;
+PeerLines gBox;  // the last read and a line not ended yet
 
 void BoxDeliver() {
-  char buf[256];
-  long got;
-  while ((got = HostPressBoxRead(gBoxFd, buf, sizeof buf)) > 0) gBoxLine.append(buf, size_t(got));
-  for (size_t nl; (nl = gBoxLine.find('\n')) != std::string::npos;) {
-    std::string hex = gBoxLine.substr(0, nl);
-    gBoxLine.erase(0, nl + 1);
-    if (!hex.empty() && hex.back() == '\r') hex.pop_back();
-    std::string error;
-    RemotePressHex(hex, error);  // velkpress checked the press already
-    UartPoll();                  // the receiver takes it before the next
-  }
-  if (gBoxLine.size() > 1024) gBoxLine.clear();  // no line end: not a press
+  // Only this user can write the box: no flood to find out, but a bounded
+  // turn all the same.
+  const PeerTurn turn = PeerLinesTurn(
+      gBox, kBoxLineMax, ~0u, [](char* buf, size_t n) { return HostPressBoxRead(gBoxFd, buf, n); },
+      [](const std::string& hex, bool tooLong) {
+        std::string error;
+        if (!tooLong) RemotePressHex(hex, error);  // velkpress checked the press already
+        UartPoll();                                // the receiver takes it before the next
+        return true;
+      });
+  (void)turn;
   UartPoll();
 }
 
@@ -225,9 +228,12 @@ void BoxDeliver() {
 // player, velktsr) would be lost.
 int BoxFd() { return gBoxFd >= 0 && ReceiverReady() ? gBoxFd : -1; }
 
-bool BoxPending(bool hostReady) { return hostReady && BoxFd() >= 0; }
+bool BoxPending(bool hostReady) { return (hostReady || PeerLinesLeft(gBox)) && BoxFd() >= 0; }
 
-constexpr InterruptSource kBoxSource = {"press box", BoxPending, BoxDeliver, nullptr, BoxFd, true};
+// Presses left of the last read come at the next turn, without waiting.
+uint64_t BoxDeadline() { return PeerLinesLeft(gBox) && BoxFd() >= 0 ? ClockNowUs() : kNoDeadline; }
+
+constexpr InterruptSource kBoxSource = {"press box", BoxPending, BoxDeliver, BoxDeadline, BoxFd, true};
 
 }  // namespace
 
@@ -239,15 +245,19 @@ bool RemotePressBoxStart(const std::string& machineFile, std::string& error) {
   RemotePressBoxStop();
   gBoxFd = HostPressBoxOpen(RemotePressBoxPath(machineFile), error);
   if (gBoxFd < 0) {
-    error = "VELK_MACHINE: the press box cannot be opened: " + error;
+    error = "VELK_MACHINE: " + error +
+            " (remove it if it is not yours, or keep the machine file in a folder of your own)";
     return false;
   }
+  PeerLinesReset(gBox);
   InterruptSourceAddDevice(&kBoxSource);
+  // The pipe this program made goes with it.
+  AtPlatformExit(RemotePressBoxStop);
   return true;
 }
 
 void RemotePressBoxStop() {
   HostPressBoxClose(gBoxFd);
   gBoxFd = -1;
-  gBoxLine.clear();
+  PeerLinesReset(gBox);
 }

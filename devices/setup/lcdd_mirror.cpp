@@ -6,6 +6,7 @@
 #include "devices/board/attachment.h"
 #include "devices/board/device_area.h"
 #include "devices/host/host_lcdd.h"
+#include "devices/serial/peer_lines.h"
 #include "platform/bios/console.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/interrupts.h"
@@ -18,8 +19,12 @@ enum class LcddState : uint8_t { kOff, kWaiting, kConnecting, kGreeting, kShowin
 constexpr uint8_t kMaxLines = 8;
 // Output LCDd has not taken yet beyond this: it is stuck, and is dropped.
 constexpr size_t kMaxQueued = 65536;
-// A line from LCDd longer than this is no line of its protocol.
-constexpr size_t kMaxInbox = 4096;
+// A line from LCDd longer than this is no line of its protocol (its longest
+// is an error that quotes one of our commands); it is dropped to its end.
+constexpr size_t kMaxLine = 512;
+// LCDd answers each command with one line and tells a screen's turn with a
+// few more: lines beyond this many a second that answer nothing are a flood.
+constexpr uint32_t kFloodLines = 256;
 
 struct LcddMirrorRecord {
   LcddState state = LcddState::kOff;
@@ -27,9 +32,11 @@ struct LcddMirrorRecord {
   uint16_t port = 0;
   std::string turnFile;    // "" = this program's own machine
   uint64_t retryAtUs = 0;
-  bool reported = false;   // a console line told that LCDd is away
+  bool reported = false;   // a console line told that LCDd is away (until it has shown for a while)
+  uint64_t shownAtUs = 0;  // when the screen last went up
   bool busy = false;       // inside the source's work (console lines take interrupt points)
-  std::string inbox;       // bytes of a line from LCDd not ended yet
+  PeerLines in;            // LCDd's lines: the last read and a line not ended yet
+  std::string readError;   // why the last read failed
   std::string outbox;      // commands the stream has not taken yet
   uint16_t width = 0, height = 0;
   uint8_t widgets = 0;     // string widgets added: lines 1..widgets
@@ -48,7 +55,7 @@ void Lost(const std::string& line) {
   HostLcddClose();
   gMirror.state = LcddState::kWaiting;
   gMirror.retryAtUs = ClockNowUs() + kLcddRetryUs;
-  gMirror.inbox.clear();
+  PeerLinesReset(gMirror.in);
   gMirror.outbox.clear();
   if (!gMirror.reported) {
     gMirror.reported = true;
@@ -64,6 +71,12 @@ void Gone(const std::string& why) {
   Lost(Where() + " has gone away (" + why + "); the display is mirrored again once it is back.");
 }
 
+void Flooded() {
+  Lost(Where() + " sends more than LCDd would (over " + std::to_string(kFloodLines) +
+       " lines a second that answer nothing); it is disconnected and tried again in " +
+       std::to_string(kLcddRetryUs / 1000000) + " s.");
+}
+
 void Flush() {
   while (!gMirror.outbox.empty()) {
     std::string error;
@@ -76,7 +89,11 @@ void Flush() {
   HostLcddWantWrite(!gMirror.outbox.empty());
 }
 
-void Queue(const std::string& command) { gMirror.outbox += command + "\n"; }
+// Each command is answered by a line: one more of LCDd's share.
+void Queue(const std::string& command) {
+  gMirror.outbox += command + "\n";
+  PeerLinesAsked(gMirror.in);
+}
 
 // The glass as it is now against what LCDd was last given: only changed
 // lines are set again.
@@ -112,7 +129,10 @@ void Update() {
 
 void ShowScreen() {
   gMirror.state = LcddState::kShowing;
-  gMirror.reported = false;
+  // A line tells of the next loss only once this connection has lasted: an
+  // LCDd that greets and then floods or closes at once gives one line, not
+  // one at every try.
+  gMirror.shownAtUs = ClockNowUs();
   gMirror.widgets = 0;
   for (std::string& s : gMirror.sent) s.clear();
   Queue("client_set name VeLK");
@@ -123,36 +143,42 @@ void ShowScreen() {
   Update();
 }
 
-// What LCDd sent: its greeting, and afterwards its answers ("success",
-// "huh? ...", "listen velk"), which need nothing.
-bool TakeInput() {
-  char buf[1024];
-  for (;;) {
-    std::string error;
-    const long got = HostLcddRead(buf, sizeof buf, error);
-    if (got < 0) {
-      if (gMirror.state == LcddState::kGreeting) Away(error);
-      else Gone(error);
-      return false;
-    }
-    if (got == 0) break;
-    gMirror.inbox.append(buf, size_t(got));
-  }
-  for (size_t nl; (nl = gMirror.inbox.find('\n')) != std::string::npos;) {
-    std::string line = gMirror.inbox.substr(0, nl);
-    gMirror.inbox.erase(0, nl + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (gMirror.state != LcddState::kGreeting) continue;
-    if (!LcddParseGreeting(line, gMirror.width, gMirror.height)) {
-      Away("it answered hello with '" + line.substr(0, 60) + "', not as LCDd does");
-      return false;
-    }
-    ShowScreen();
-    if (gMirror.state != LcddState::kShowing) return false;
-  }
-  if (gMirror.inbox.size() > kMaxInbox) {
-    Gone("its lines do not end");
+// One line from LCDd: its greeting, and afterwards its answers ("success",
+// "huh? ...", "listen velk"), which need nothing. False when it put the
+// connection away.
+bool TakeLine(const std::string& line, bool tooLong) {
+  if (gMirror.state != LcddState::kGreeting) return true;
+  if (tooLong) {
+    Away("it answered hello with a line longer than any of LCDd's");
     return false;
+  }
+  if (!LcddParseGreeting(line, gMirror.width, gMirror.height)) {
+    Away("it answered hello with '" + line.substr(0, 60) + "', not as LCDd does");
+    return false;
+  }
+  ShowScreen();
+  return gMirror.state == LcddState::kShowing;
+}
+
+// What LCDd sent, a bounded turn of it (the rest on the next); false when
+// the connection was put away.
+bool TakeInput() {
+  const PeerTurn turn = PeerLinesTurn(
+      gMirror.in, kMaxLine, kFloodLines,
+      [](char* buf, size_t n) { return HostLcddRead(buf, n, gMirror.readError); }, TakeLine);
+  switch (turn) {
+    case PeerTurn::kEnded:
+      if (gMirror.state == LcddState::kGreeting) Away(gMirror.readError);
+      else Gone(gMirror.readError);
+      return false;
+    case PeerTurn::kFlood:
+      Flooded();
+      return false;
+    case PeerTurn::kStopped:
+      return false;
+    case PeerTurn::kDone:
+    case PeerTurn::kMore:
+      break;
   }
   return true;
 }
@@ -183,7 +209,7 @@ void Step() {
       if (made < 0) return Away(error);
       if (made == 0) return;
       gMirror.state = LcddState::kGreeting;
-      gMirror.inbox.clear();
+      PeerLinesReset(gMirror.in);
       gMirror.outbox.clear();
       Queue("hello");
       Flush();
@@ -193,6 +219,7 @@ void Step() {
       TakeInput();
       return;
     case LcddState::kShowing:
+      if (gMirror.reported && ClockNowUs() - gMirror.shownAtUs >= kLcddRetryUs) gMirror.reported = false;
       if (!TakeInput()) return;
       if (MachineGlassMark(ClockNowUs()) != gMirror.mark) return Update();
       Flush();
@@ -208,12 +235,13 @@ bool SourcePending(bool hostReady) {
     case LcddState::kWaiting:
       return ClockNowUs() >= gMirror.retryAtUs;
     case LcddState::kConnecting:
-    case LcddState::kGreeting:
       // Brief states: looked at directly too, since a wait on the virtual
       // clock may move time on without asking the host.
       return hostReady || HostLcddEventNow();
+    case LcddState::kGreeting:
+      return hostReady || PeerLinesLeft(gMirror.in) || HostLcddEventNow();
     case LcddState::kShowing:
-      return hostReady || MachineGlassMark(ClockNowUs()) != gMirror.mark;
+      return hostReady || PeerLinesLeft(gMirror.in) || MachineGlassMark(ClockNowUs()) != gMirror.mark;
   }
   return false;
 }
@@ -224,7 +252,11 @@ void SourceDeliver() {
   gMirror.busy = false;
 }
 
-uint64_t SourceDeadline() { return gMirror.state == LcddState::kWaiting ? gMirror.retryAtUs : kNoDeadline; }
+// Lines left of the last read are taken at the next turn, without waiting.
+uint64_t SourceDeadline() {
+  if (gMirror.state == LcddState::kWaiting) return gMirror.retryAtUs;
+  return PeerLinesLeft(gMirror.in) ? ClockNowUs() : kNoDeadline;
+}
 
 int SourceFd() { return gMirror.state == LcddState::kOff ? -1 : HostLcddWaitFd(); }
 

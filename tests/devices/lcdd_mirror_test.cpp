@@ -58,6 +58,30 @@ class FakeLcdd {
   }
   void Send(const std::string& text) const { ASSERT_EQ(write(client_, text.data(), text.size()), ssize_t(text.size())); }
 
+  // Sends `chunk` again and again, as much as the socket takes, while the
+  // mirror has its turns, until it closes the connection (or `rounds`
+  // turns); the bytes sent.
+  size_t Flood(const std::string& chunk, int rounds) {
+    size_t sent = 0;
+    for (int i = 0; i < rounds && HostLcddWaitFd() >= 0; ++i) {
+      const ssize_t put = send(client_, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (put > 0) sent += size_t(put);
+      PlatformWaitHost(HostLcddWaitFd());
+    }
+    return sent;
+  }
+  // Whether the mirror closed its end (within `ms`).
+  bool ClosedByPeer(int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+      pollfd p{client_, POLLIN, 0};
+      if (poll(&p, 1, 10) != 1) continue;
+      char buf[4096];
+      const ssize_t got = read(client_, buf, sizeof buf);
+      if (got <= 0) return true;
+    }
+    return false;
+  }
+
   // The next `count` lines the mirror sent, giving it interrupt points
   // meanwhile (at most a few seconds).
   std::vector<std::string> Lines(size_t count) {
@@ -282,6 +306,59 @@ TEST_F(LcddMirrorTest, OnASharedMachineOnlyOneProgramMirrorsAndTheNextTakesOver)
   const int next = open(turn.c_str(), O_RDWR | O_CLOEXEC);
   EXPECT_NE(flock(next, LOCK_EX | LOCK_NB), 0);
   close(next);
+}
+
+// A server on LCDd's port that floods, with empty lines or with bytes that
+// never end a line: the mirror reads a bounded share a turn (the jukebox's
+// turns go on), drops it with one console line, and a second try that
+// floods again adds no line.
+TEST_F(LcddMirrorTest, AFloodingLcddIsDisconnectedWithOneLineAndTriedAgain) {
+  const std::string where = "LCDd at 127.0.0.1:" + std::to_string(lcdd.Port());
+  const std::string line = where + " sends more than LCDd would (over 256 lines a second that answer nothing); it is "
+                                   "disconnected and tried again in 5 s.";
+  for (const std::string& chunk : {std::string(65536, '\n'), std::string(65536, 'x')}) {
+    const size_t lines = Count(Screen(), line);
+    Show();
+    const uint64_t before = ClockNowUs();
+    EXPECT_GT(lcdd.Flood(chunk, 400), 0u);
+    EXPECT_FALSE(LcddMirrorShowing()) << chunk[0];
+    EXPECT_TRUE(lcdd.ClosedByPeer(2000)) << chunk[0];
+    // Found out at once, not after the flood's seconds.
+    EXPECT_LT(ClockNowUs() - before, kLcddRetryUs);
+    EXPECT_EQ(Count(Screen(), line), lines + 1) << Screen();
+    // Tried again after the usual wait: it greets and floods once more.
+    PlatformWaitUntil(ClockNowUs() + kLcddRetryUs);
+    ASSERT_TRUE(lcdd.Accept(5000));
+    EXPECT_EQ(lcdd.Lines(1), std::vector<std::string>{"hello"});
+    lcdd.Send(kGreeting);
+    lcdd.Lines(11);
+    ASSERT_TRUE(LcddMirrorShowing());
+    lcdd.Flood(chunk, 400);
+    EXPECT_FALSE(LcddMirrorShowing());
+    EXPECT_EQ(Count(Screen(), line), lines + 1) << Screen();
+    LcddMirrorStop();
+    lcdd.CloseClient();
+  }
+}
+
+// LCDd's answers, and an over-long line among them, leave the mirror up; an
+// over-long answer to hello is no greeting.
+TEST_F(LcddMirrorTest, AnOverLongLineIsDroppedToItsEnd) {
+  Show();
+  lcdd.Send("success\n" + std::string(5000, 'y') + "\nsuccess\nlisten velk\n");
+  for (int i = 0; i < 20; ++i) PlatformWaitUntil(ClockNowUs() + 1000);
+  EXPECT_TRUE(LcddMirrorShowing());
+  Glass(1, "Still");
+  EXPECT_EQ(lcdd.Lines(1), std::vector<std::string>{"widget_set velk l1 1 1 {" + Padded("Still") + "}"});
+  LcddMirrorStop();
+
+  LcddMirrorStart("127.0.0.1", lcdd.Port());
+  ASSERT_TRUE(lcdd.Accept(5000));
+  ASSERT_EQ(lcdd.Lines(1), std::vector<std::string>{"hello"});
+  lcdd.Send("connect " + std::string(3000, 'z') + " lcd wid 20 hgt 4\n");
+  UntilAway();
+  EXPECT_FALSE(LcddMirrorShowing());
+  EXPECT_EQ(Count(Screen(), "(it answered hello with a line longer than any of LCDd's)"), 1u) << Screen();
 }
 
 TEST(LcddProtocol, QuotesEscapeBracesAndBackslashes) {
