@@ -19,19 +19,32 @@ extern "C" {
 namespace {
 
 constexpr int kIoBufferSize = 32768;
+// A song read this far with no audio coming out of it is over: a file with
+// gigabytes of zeros after its last frame would otherwise be read to its end,
+// and FFmpeg's parsers give up (abort) once they have gathered 512 MB.
+constexpr uint64_t kMaxBytesWithoutAudio = uint64_t(16) << 20;
 
 struct Decoder {
   DosHandle file = kNoFile;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
-  SwrContext* swr = nullptr;
+  SwrContext* swr = nullptr;       // made for the input below, at the first frame
+  AVChannelLayout inLayout{};
+  int inFormat = -1;
+  int inRate = 0;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   int stream = -1;
   uint32_t outRate = 0;
   bool inputEnded = false;   // no more packets: the decoder is being drained
   bool decoderEnded = false;
+  bool frameHeld = false;      // gDec.frame holds a frame not converted yet
+  bool lateRate = false;       // the decoder labels a frame with the rate before it
+  bool bounded = false;         // past the headers (a tag may hold megabytes of pictures)
+  uint64_t bytesSinceAudio = 0;
+  bool tooLongWithoutAudio = false;
+  std::string why;             // of the last failure
   // Converted samples not yet handed out.
   int16_t* pending = nullptr;
   int pendingFrames = 0;
@@ -42,9 +55,14 @@ struct Decoder {
 Decoder gDec;
 
 int IoRead(void*, uint8_t* buf, int size) {
+  if (gDec.bounded && gDec.bytesSinceAudio >= kMaxBytesWithoutAudio) {
+    gDec.tooLongWithoutAudio = true;
+    return AVERROR_EOF;
+  }
   int32_t n = DosRead(gDec.file, buf, uint32_t(size));
   if (n < 0) return AVERROR(EIO);
   if (n == 0) return AVERROR_EOF;
+  gDec.bytesSinceAudio += uint32_t(n);
   return n;
 }
 
@@ -117,47 +135,85 @@ std::string CodecName(AVCodecID id) {
   return s.substr(0, 8);
 }
 
-// Turns the frame just decoded into pending output samples.
-bool Convert(const AVFrame* f) {
-  const int outMax = swr_get_out_samples(gDec.swr, f != nullptr ? f->nb_samples : 0);
-  if (outMax <= 0) {
-    gDec.pendingFrames = gDec.pendingPos = 0;
-    return true;
+std::string NoAudioFor() { return "no audio in " + std::to_string(kMaxBytesWithoutAudio >> 20) + " MB"; }
+
+// The resampler holds the input it was made for; a frame that differs in
+// channels, layout, format or rate (joined MP3s, a chained Ogg stream) makes
+// a new one, so the output keeps its own rate and the song its speed.
+bool SameInput(const AVFrame* f) {
+  return gDec.swr != nullptr && f->format == gDec.inFormat && f->sample_rate == gDec.inRate &&
+         av_channel_layout_compare(&f->ch_layout, &gDec.inLayout) == 0;
+}
+
+bool MakeResampler(const AVFrame* f) {
+  swr_free(&gDec.swr);
+  av_channel_layout_uninit(&gDec.inLayout);
+  if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0) return false;
+  if (av_channel_layout_copy(&gDec.inLayout, &f->ch_layout) < 0) return false;
+  gDec.inFormat = f->format;
+  gDec.inRate = f->sample_rate;
+  // A layout of counted channels only gets the usual one for that count.
+  AVChannelLayout in{};
+  if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, f->ch_layout.nb_channels);
+  else if (av_channel_layout_copy(&in, &f->ch_layout) < 0) return false;
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  const int rc = swr_alloc_set_opts2(&gDec.swr, &stereo, AV_SAMPLE_FMT_S16, int(gDec.outRate), &in,
+                                     AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+  av_channel_layout_uninit(&in);
+  if (rc < 0 || swr_init(gDec.swr) < 0) {
+    swr_free(&gDec.swr);
+    return false;
   }
-  if (outMax > gDec.pendingCap) {
-    av_free(gDec.pending);
-    gDec.pending = static_cast<int16_t*>(av_malloc(size_t(outMax) * 4));
-    gDec.pendingCap = gDec.pending != nullptr ? outMax : 0;
-    if (gDec.pending == nullptr) return false;
-  }
-  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(gDec.pending)};
-  const int n = swr_convert(gDec.swr, out, outMax, f != nullptr ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
-                            f != nullptr ? f->nb_samples : 0);
-  if (n < 0) return false;
-  gDec.pendingFrames = n;
-  gDec.pendingPos = 0;
   return true;
 }
 
-// Decodes until some output is pending: 1 = samples, 0 = end, -1 = error.
-int Refill() {
+// Converts `samples` input frames (nullptr: what the resampler still holds)
+// onto the end of the pending output.
+bool ConvertMore(const uint8_t** in, int samples) {
+  if (gDec.swr == nullptr) return true;
+  const int outMax = swr_get_out_samples(gDec.swr, samples);
+  if (outMax <= 0) return true;
+  const int need = gDec.pendingFrames + outMax;
+  if (need > gDec.pendingCap) {
+    auto* bigger = static_cast<int16_t*>(av_malloc(size_t(need) * 4));
+    if (bigger == nullptr) return false;
+    if (gDec.pendingFrames > 0) std::memcpy(bigger, gDec.pending, size_t(gDec.pendingFrames) * 4);
+    av_free(gDec.pending);
+    gDec.pending = bigger;
+    gDec.pendingCap = need;
+  }
+  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(gDec.pending + gDec.pendingFrames * 2)};
+  const int n = swr_convert(gDec.swr, out, outMax, in, samples);
+  if (n < 0) return false;
+  gDec.pendingFrames += n;
+  return true;
+}
+
+// Turns the frame just decoded (nullptr: the end of the song) into pending
+// output samples.
+bool Convert(const AVFrame* f) {
+  gDec.pendingFrames = gDec.pendingPos = 0;
+  if (f == nullptr) return ConvertMore(nullptr, 0);
+  if (!SameInput(f)) {
+    // What the old resampler still holds belongs before the new frame.
+    if (!ConvertMore(nullptr, 0) || !MakeResampler(f)) return false;
+  }
+  return ConvertMore(const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+}
+
+// Decodes the next frame into gDec.frame: 1 = a frame, 0 = end, -1 = error.
+int NextFrame() {
   for (;;) {
     int rc = avcodec_receive_frame(gDec.codec, gDec.frame);
     if (rc == 0) {
-      const bool ok = Convert(gDec.frame);
-      av_frame_unref(gDec.frame);
-      if (!ok) return -1;
-      if (gDec.pendingFrames > 0) return 1;
-      continue;
+      if (gDec.frame->nb_samples > 0) gDec.bytesSinceAudio = 0;
+      // FFmpeg's MPEG audio decoders take a frame's buffer before they set
+      // the rate of its header: the first frame after a change of rate
+      // carries the rate before it. Their context holds the right one.
+      if (gDec.lateRate && gDec.codec->sample_rate > 0) gDec.frame->sample_rate = gDec.codec->sample_rate;
+      return 1;
     }
-    if (rc == AVERROR_EOF) {
-      if (!gDec.decoderEnded) {
-        gDec.decoderEnded = true;
-        if (!Convert(nullptr)) return -1;   // what the resampler still holds
-        if (gDec.pendingFrames > 0) return 1;
-      }
-      return 0;
-    }
+    if (rc == AVERROR_EOF) return 0;
     if (rc != AVERROR(EAGAIN)) return -1;
     if (gDec.inputEnded) return 0;
     // Feed the next packet of our stream.
@@ -180,6 +236,43 @@ int Refill() {
   }
 }
 
+// Decodes until some output is pending: 1 = samples, 0 = end, -1 = error
+// (gDec.why says which).
+int Refill() {
+  for (;;) {
+    int rc = 1;
+    if (!gDec.frameHeld) rc = gDec.decoderEnded ? 0 : NextFrame();
+    gDec.frameHeld = false;
+    if (rc == 1) {
+      const bool ok = Convert(gDec.frame);
+      av_frame_unref(gDec.frame);
+      if (!ok) {
+        gDec.why = "cannot convert the samples";
+        return -1;
+      }
+      if (gDec.pendingFrames > 0) return 1;
+      continue;
+    }
+    if (rc < 0) {
+      gDec.why = "cannot decode";
+      return -1;
+    }
+    if (!gDec.decoderEnded) {
+      gDec.decoderEnded = true;
+      if (!Convert(nullptr)) {   // what the resampler still holds
+        gDec.why = "cannot convert the samples";
+        return -1;
+      }
+      if (gDec.pendingFrames > 0) return 1;
+    }
+    if (gDec.tooLongWithoutAudio) {
+      gDec.why = NoAudioFor();
+      return -1;
+    }
+    return 0;
+  }
+}
+
 }  // namespace
 
 bool VpDecodeOpen(std::string_view dosPath, uint32_t outRate, VpTrackInfo& info, std::string& error) {
@@ -191,7 +284,7 @@ bool VpDecodeOpen(std::string_view dosPath, uint32_t outRate, VpTrackInfo& info,
     error = "cannot open";
     return false;
   }
-  auto fail = [&error](const char* why) {
+  auto fail = [&error](const std::string& why) {
     error = why;
     VpDecodeClose();
     return false;
@@ -222,27 +315,26 @@ bool VpDecodeOpen(std::string_view dosPath, uint32_t outRate, VpTrackInfo& info,
   if (avcodec_open2(gDec.codec, dec, nullptr) < 0) return fail("unknown codec");
   if (gDec.codec->sample_rate <= 0 || gDec.codec->ch_layout.nb_channels <= 0) return fail("no audio stream");
 
-  gDec.outRate = outRate != 0 ? outRate : uint32_t(gDec.codec->sample_rate);
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  // Zeroed: the copy first releases what the target held.
-  AVChannelLayout in{};
-  if (av_channel_layout_copy(&in, &gDec.codec->ch_layout) < 0) return fail("out of memory");
-  if (in.order == AV_CHANNEL_ORDER_UNSPEC) {
-    const int n = in.nb_channels;
-    av_channel_layout_uninit(&in);
-    av_channel_layout_default(&in, n);
-  }
-  const int rc = swr_alloc_set_opts2(&gDec.swr, &stereo, AV_SAMPLE_FMT_S16, int(gDec.outRate), &in,
-                                     gDec.codec->sample_fmt, gDec.codec->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&in);
-  if (rc < 0 || swr_init(gDec.swr) < 0) return fail("cannot convert the samples");
+  gDec.lateRate = dec->id == AV_CODEC_ID_MP1 || dec->id == AV_CODEC_ID_MP2 || dec->id == AV_CODEC_ID_MP3;
   gDec.packet = av_packet_alloc();
   gDec.frame = av_frame_alloc();
   if (gDec.packet == nullptr || gDec.frame == nullptr) return fail("out of memory");
+  // The first frame tells the song's real rate and channels (a header may
+  // name those of a later frame) and makes the resampler; it is kept for
+  // the first read.
+  gDec.bytesSinceAudio = 0;
+  gDec.bounded = true;
+  const int first = NextFrame();
+  if (first < 0) return fail("cannot decode");
+  if (first == 0) return fail(gDec.tooLongWithoutAudio ? NoAudioFor() : "no audio");
+  gDec.frameHeld = true;
+  gDec.outRate = outRate != 0 ? outRate : uint32_t(gDec.frame->sample_rate);
+  if (!MakeResampler(gDec.frame)) return fail("cannot convert the samples");
 
   info.codec = CodecName(dec->id);
-  info.sampleRate = uint32_t(gDec.codec->sample_rate);
-  info.channels = uint8_t(gDec.codec->ch_layout.nb_channels > 255 ? 255 : gDec.codec->ch_layout.nb_channels);
+  info.sampleRate = uint32_t(gDec.frame->sample_rate);
+  const int channels = gDec.frame->ch_layout.nb_channels;
+  info.channels = uint8_t(channels > 255 ? 255 : channels);
   const bool lossless = dec->id == AV_CODEC_ID_FLAC || dec->id == AV_CODEC_ID_APE ||
                         info.codec == "WAV";
   if (lossless) {
@@ -265,8 +357,13 @@ bool VpDecodeOpen(std::string_view dosPath, uint32_t outRate, VpTrackInfo& info,
   return true;
 }
 
+const std::string& VpDecodeWhy() { return gDec.why; }
+
 int32_t VpDecodeRead(int16_t* out, uint32_t maxFrames) {
-  if (gDec.codec == nullptr) return -1;
+  if (gDec.codec == nullptr) {
+    gDec.why = "not open";
+    return -1;
+  }
   uint32_t done = 0;
   while (done < maxFrames) {
     if (gDec.pendingPos >= gDec.pendingFrames) {
@@ -286,9 +383,13 @@ int32_t VpDecodeRead(int16_t* out, uint32_t maxFrames) {
 bool VpDecodeSeek(uint32_t ms) {
   if (gDec.format == nullptr) return false;
   const int64_t ts = int64_t(ms) * (AV_TIME_BASE / 1000);
+  gDec.bytesSinceAudio = 0;
+  gDec.tooLongWithoutAudio = false;
   if (av_seek_frame(gDec.format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
   avcodec_flush_buffers(gDec.codec);
-  swr_init(gDec.swr);   // drops what the resampler held from before the seek
+  if (gDec.swr != nullptr) swr_init(gDec.swr);   // drops what the resampler held from before the seek
+  if (gDec.frameHeld) av_frame_unref(gDec.frame);
+  gDec.frameHeld = false;
   gDec.pendingFrames = gDec.pendingPos = 0;
   gDec.inputEnded = gDec.decoderEnded = false;
   return true;
@@ -298,6 +399,7 @@ void VpDecodeClose() {
   if (gDec.frame != nullptr) av_frame_free(&gDec.frame);
   if (gDec.packet != nullptr) av_packet_free(&gDec.packet);
   if (gDec.swr != nullptr) swr_free(&gDec.swr);
+  av_channel_layout_uninit(&gDec.inLayout);
   if (gDec.codec != nullptr) avcodec_free_context(&gDec.codec);
   if (gDec.format != nullptr) avformat_close_input(&gDec.format);
   if (gDec.io != nullptr) {

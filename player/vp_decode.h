@@ -23,8 +23,14 @@ struct VpTrackInfo {
 // holds no audio stream the decoder knows.
 bool VpDecodeOpen(std::string_view dosPath, uint32_t outRate, VpTrackInfo& info, std::string& error);
 // Up to `maxFrames` frames of interleaved stereo samples; 0 at the end of the
-// song, -1 when the rest cannot be decoded.
+// song, -1 when the rest cannot be decoded (VpDecodeWhy says why). A frame
+// whose channels or rate differ from the ones before (joined files, chained
+// Ogg streams) is converted to the same output rate and stereo. A song that
+// gives no audio for 16 MB of reading (zeros after its last frame) ends with
+// -1 there rather than being read on to its end.
 int32_t VpDecodeRead(int16_t* out, uint32_t maxFrames);
+// Why the last VpDecodeRead gave -1, for the player's message.
+const std::string& VpDecodeWhy();
 // Moves to `ms` from the start; false when the file cannot seek.
 bool VpDecodeSeek(uint32_t ms);
 void VpDecodeClose();

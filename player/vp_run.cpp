@@ -109,8 +109,11 @@ void FillOutput() {
   while (VpState.playing && !VpState.paused && VpOutputQueuedUs() < kLeadUs) {
     const int32_t n = VpDecodeRead(gChunk, kChunkFrames);
     if (n < 0) {
-      MarkBad(VpState.current, "cannot decode");
-      VpState.framesDone = 1;   // marked already
+      // A song that played stays "played"; its message says why it ended.
+      if (VpState.framesDone == 0) MarkBad(VpState.current, VpDecodeWhy());
+      else VpMessage("Rest of " + std::string(NameOf(VpList.entries[VpState.current - 1].path)) +
+                     " skipped: " + VpDecodeWhy());
+      VpState.framesDone = 1;   // told already
       SongEnded();
       continue;
     }
