@@ -47,6 +47,9 @@ bool HostMachineFolder(bool make, std::string& folder, std::string& error);
 // Whether a file that is there belongs to this user alone (owner, and no
 // access for group or others); true when there is none.
 bool HostFileIsOwnOnly(const std::string& path, std::string& error);
+// The same for a file this program has opened, checked on the descriptor
+// itself (a file swapped in after a check by name is caught too).
+bool HostOpenFileIsOwnOnly(int fd, std::string& error);
 
 // ---- Environment and process --------------------------------------------------------
 bool HostGetEnv(const char* name, std::string& value);

@@ -1,13 +1,12 @@
 // Linux back end of the small PC: time and the host wait, memory maps and
-// the folder of the user's machine files, the cross-process guard and its
-// condition, the environment, standard streams and plain files.
-// The terminal is in host_linux_terminal.cpp, signals in
-// host_linux_signals.cpp.
+// the folder of the user's machine files, the environment, standard streams
+// and plain files. The terminal is in host_linux_terminal.cpp, signals in
+// host_linux_signals.cpp, the cross-process guard and its condition in
+// host_linux_clock.cpp.
 #include "platform/host/host.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -156,70 +155,6 @@ void HostMapLock(const std::string& path, bool lock) {
   }
 }
 
-// The guard is a robust mutex: when a program dies inside its disabled
-// section, the next one takes the guard over instead of hanging.
-static_assert(sizeof(pthread_mutex_t) <= 64);
-
-void HostGuardInit(void* area, bool shared) {
-  pthread_mutexattr_t attr;
-  if (pthread_mutexattr_init(&attr) != 0) Fatal("pthread_mutexattr_init");
-  if (shared && pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) != 0)
-    Fatal("pthread_mutexattr_setpshared");
-  if (pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) != 0) Fatal("pthread_mutexattr_setrobust");
-  if (pthread_mutex_init(static_cast<pthread_mutex_t*>(area), &attr) != 0) Fatal("pthread_mutex_init");
-  pthread_mutexattr_destroy(&attr);
-}
-
-void HostGuardEnter(void* area) {
-  auto* m = static_cast<pthread_mutex_t*>(area);
-  int rc = pthread_mutex_lock(m);
-  if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(m);
-  if (rc != 0) {
-    errno = rc;
-    Fatal("pthread_mutex_lock");
-  }
-}
-
-void HostGuardLeave(void* area) {
-  int rc = pthread_mutex_unlock(static_cast<pthread_mutex_t*>(area));
-  if (rc != 0) {
-    errno = rc;
-    Fatal("pthread_mutex_unlock");
-  }
-}
-
-void HostConditionInit(void* area, bool shared) {
-  static_assert(sizeof(pthread_cond_t) <= 64);
-  pthread_condattr_t attr;
-  if (pthread_condattr_init(&attr) != 0) Fatal("pthread_condattr_init");
-  if (shared && pthread_condattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) != 0)
-    Fatal("pthread_condattr_setpshared");
-  if (pthread_condattr_setclock(&attr, CLOCK_MONOTONIC) != 0) Fatal("pthread_condattr_setclock");
-  if (pthread_cond_init(static_cast<pthread_cond_t*>(area), &attr) != 0) Fatal("pthread_cond_init");
-  pthread_condattr_destroy(&attr);
-}
-
-void HostConditionWait(void* area, void* guard, uint64_t untilUs) {
-  timespec until;
-  until.tv_sec = time_t(untilUs / 1000000);
-  until.tv_nsec = long(untilUs % 1000000) * 1000;
-  auto* m = static_cast<pthread_mutex_t*>(guard);
-  int rc = pthread_cond_timedwait(static_cast<pthread_cond_t*>(area), m, &until);
-  if (rc == EOWNERDEAD) rc = pthread_mutex_consistent(m);
-  if (rc != 0 && rc != ETIMEDOUT && rc != EINTR) {
-    errno = rc;
-    Fatal("pthread_cond_timedwait");
-  }
-}
-
-void HostConditionWakeAll(void* area) {
-  const int rc = pthread_cond_broadcast(static_cast<pthread_cond_t*>(area));
-  if (rc != 0) {
-    errno = rc;
-    Fatal("pthread_cond_broadcast");
-  }
-}
-
 bool HostMachineFolder(bool make, std::string& folder, std::string& error) {
   std::string runtime;
   const bool xdg = HostGetEnv("XDG_RUNTIME_DIR", runtime) && !runtime.empty();
@@ -245,6 +180,18 @@ bool HostMachineFolder(bool make, std::string& folder, std::string& error) {
 bool HostFileIsOwnOnly(const std::string& path, std::string& error) {
   struct stat st;
   if (!SysFstatAt(AT_FDCWD, path.c_str(), st, AT_SYMLINK_NOFOLLOW)) return true;
+  const std::string why = NotOwnOnly(st);
+  if (why.empty()) return true;
+  error = why;
+  return false;
+}
+
+bool HostOpenFileIsOwnOnly(int fd, std::string& error) {
+  struct stat st;
+  if (!SysFstat(fd, st)) {
+    error = SysLastErrorText();
+    return false;
+  }
   const std::string why = NotOwnOnly(st);
   if (why.empty()) return true;
   error = why;

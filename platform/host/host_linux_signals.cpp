@@ -3,6 +3,8 @@
 // the program then ends in its own flow (program_end.cpp). The terminal's
 // events (SIGCONT, SIGWINCH) are recorded the same way on a pipe of their
 // own, for the screen view; the stop key gives the terminal back first.
+// A bus error in the shared machine file's mapping (the file cut short
+// under the program) ends it with a line naming the file.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstring>
 
 #include "platform/host/host.h"
+#include "platform/host/host_clock.h"
 
 namespace {
 
@@ -141,3 +144,53 @@ int HostTerminalEventsTake() {
 }
 
 int HostTerminalEventsFd() { return gTermPipe[0]; }
+
+// ---- The machine file's mapping ---------------------------------------------------------
+
+namespace {
+
+// The mapping watched, and the line that ends the program when a bus error
+// hits it, made beforehand: a signal handler may only write it.
+const char* volatile gWatchBase = nullptr;
+volatile size_t gWatchSize = 0;
+char gWatchLine[600];
+size_t gWatchLineLength = 0;
+bool gBusInstalled = false;
+
+void BusError(int sig, siginfo_t* info, void*) {
+  const char* at = static_cast<const char*>(info->si_addr);
+  const char* base = gWatchBase;
+  if (base != nullptr && at >= base && at < base + gWatchSize) {
+    // The terminal as the stop key gives it back, so that the line is seen.
+    HostTerminalRestore();
+    if (const char* leave = gStopLeave) [[maybe_unused]] ssize_t l = write(1, leave, std::strlen(leave));
+    [[maybe_unused]] ssize_t w = write(2, gWatchLine, gWatchLineLength);
+    _exit(70);
+  }
+  // Any other bus error is the fault it is: the default action.
+  signal(sig, SIG_DFL);
+}
+
+}  // namespace
+
+void HostWatchMapping(const void* base, size_t size, const std::string& path) {
+  gWatchBase = nullptr;
+  if (base == nullptr) return;
+  const std::string line = "velk platform: the machine file " + path +
+                           " was cut short while this program had it open (something other than the programs of "
+                           "this machine changed it); ending\n";
+  gWatchLineLength = line.size() < sizeof gWatchLine ? line.size() : sizeof gWatchLine - 1;
+  std::memcpy(gWatchLine, line.data(), gWatchLineLength);
+  if (gWatchLineLength > 0) gWatchLine[gWatchLineLength - 1] = '\n';
+  if (!gBusInstalled) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = BusError;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO;
+    if (sigaction(SIGBUS, &sa, nullptr) != 0) Fatal("sigaction");
+    gBusInstalled = true;
+  }
+  gWatchSize = size;
+  gWatchBase = static_cast<const char*>(base);
+}

@@ -49,9 +49,15 @@ uint64_t gFollowFloorUs = 0;
 bool gTurn = false;
 // The last tick boundary the foreground published (µs).
 uint64_t gPublishedUs = 0;
-// A follower that has not taken a tick in this long is looked at: one whose
-// process is gone is dropped.
-constexpr uint64_t kFollowerCheckUs = 250000;
+// A follower that has not taken a tick in this long (host time) is looked
+// at: one whose process is gone, stopped, or another process on its number
+// is dropped; one that takes longer than kFollowerAnswerMostUs is dropped
+// too. A dropped follower that runs again comes back (ClockFollowBegin).
+constexpr uint64_t kFollowerLookUs = 100000;
+constexpr uint64_t kFollowerAnswerMostUs = 3000000;
+// The machine's time is never this late (over 10000 days): a value beyond
+// is garbage in the file, and the time starts over at its time of day.
+constexpr uint64_t kSharedUsMost = 10000ull * 86400 * 1000000;
 
 template <typename T>
 std::atomic_ref<T> At(T& v) {
@@ -60,15 +66,51 @@ std::atomic_ref<T> At(T& v) {
 
 std::string BellPath(int pid) { return MachineSettings().machineFile + ".clock" + std::to_string(pid); }
 
-uint64_t SharedNow() { return At(gArea->nowUs).load(std::memory_order_acquire); }
+uint64_t SharedNow() {
+  uint64_t now = At(gArea->nowUs).load(std::memory_order_acquire);
+  if (now > kSharedUsMost) {
+    const uint64_t fixed = now % kDayUs;
+    At(gArea->nowUs).compare_exchange_strong(now, fixed);
+    return At(gArea->nowUs).load(std::memory_order_acquire);
+  }
+  return now;
+}
 
-void DropSlot(int i, int32_t pid) {
+// The machine's time moves only forward, also when two programs move it.
+void SharedMoveTo(uint64_t us) {
+  uint64_t now = At(gArea->nowUs).load();
+  while (now < us && !At(gArea->nowUs).compare_exchange_weak(now, us, std::memory_order_release)) {
+  }
+}
+
+// Whether a follower that took tick `taken` has taken tick `serial` (or a
+// later one: a second program that moves the time publishes ticks too).
+bool TakenSince(uint32_t taken, uint32_t serial) { return int32_t(taken - serial) >= 0; }
+
+// A follower leaves the slots; its bell goes with it only when nobody
+// listens there any more (a stopped follower keeps it, and its ring wakes
+// it to come back when it runs again).
+void DropSlot(int i, int32_t pid, bool bellToo) {
   int32_t expected = pid;
   if (At(gArea->slot[i].pid).compare_exchange_strong(expected, 0)) {
-    HostBellClose(-1, BellPath(pid));
+    if (bellToo) HostBellClose(-1, BellPath(pid));
     At(gArea->taken).fetch_add(1);
     HostFutexWake(&gArea->taken);
   }
+}
+
+enum class FollowerIs { kAnswering, kGone, kNotAnswering };
+
+// A follower that has not taken its tick for `waitedUs`.
+FollowerIs LookAtFollower(int i, int32_t pid, uint64_t waitedUs) {
+  if (waitedUs < kFollowerLookUs) return FollowerIs::kAnswering;
+  uint64_t start = 0;
+  const HostProcessState state = HostProcessLook(pid, start);
+  if (state == HostProcessState::kGone) return FollowerIs::kGone;
+  const uint64_t recorded = At(gArea->slot[i].start).load();
+  if (start != 0 && recorded != 0 && start != recorded) return FollowerIs::kNotAnswering;
+  if (state == HostProcessState::kStopped || waitedUs >= kFollowerAnswerMostUs) return FollowerIs::kNotAnswering;
+  return FollowerIs::kAnswering;
 }
 
 bool AnyFollower(int32_t self) {
@@ -88,16 +130,24 @@ void PublishTick() {
   for (int i = 0; i < kClockStepSlots; ++i) {
     const int32_t pid = At(gArea->slot[i].pid).load();
     if (pid == 0 || pid == self) continue;
-    if (!HostBellRing(BellPath(pid)) && !HostProcessAlive(pid)) {
-      DropSlot(i, pid);
+    // Nobody listens at its bell: the follower is gone (or its slot is
+    // garbage), and nothing could wake it to take the tick.
+    if (!HostBellRing(BellPath(pid))) {
+      DropSlot(i, pid, true);
       continue;
     }
+    const uint64_t since = HostMonotonicUs();
     for (;;) {
       const uint32_t seen = At(gArea->taken).load();
-      if (At(gArea->slot[i].pid).load() != pid || At(gArea->slot[i].tickTaken).load() == serial) break;
+      if (At(gArea->slot[i].pid).load() != pid || TakenSince(At(gArea->slot[i].tickTaken).load(), serial)) break;
       // A signal that ends this program is not held up by a follower.
       if (HostSignalRecorded() != 0) return;
-      if (!HostFutexWait(&gArea->taken, seen, kFollowerCheckUs) && !HostProcessAlive(pid)) DropSlot(i, pid);
+      HostFutexWait(&gArea->taken, seen, kFollowerLookUs);
+      const FollowerIs is = LookAtFollower(i, pid, HostMonotonicUs() - since);
+      if (is != FollowerIs::kAnswering) {
+        DropSlot(i, pid, is == FollowerIs::kGone);
+        break;
+      }
     }
   }
 }
@@ -117,14 +167,14 @@ void MoveShared(uint64_t target) {
     if (gPublishedUs > now || gPublishedUs == 0) gPublishedUs = now;
     for (uint64_t b = NextBoundary(gPublishedUs); b <= target; b = NextBoundary(b)) {
       if (b > now) {
-        At(gArea->nowUs).store(b, std::memory_order_release);
+        SharedMoveTo(b);
         now = b;
       }
       gPublishedUs = b;
       PublishTick();
     }
   }
-  At(gArea->nowUs).store(target, std::memory_order_release);
+  SharedMoveTo(target);
   if (!AnyFollower(self)) gPublishedUs = target;
 }
 
@@ -139,6 +189,40 @@ void VirtualMove(uint64_t us) {
 }
 
 void FollowStopAtExit() { ClockFollowStop(); }
+
+// A follower takes a free slot from the tick now published on; false when
+// all are taken.
+bool TakeSlot() {
+  const int32_t self = HostProcessId();
+  for (int i = 0; i < kClockStepSlots; ++i) {
+    int32_t expected = 0;
+    if (!At(gArea->slot[i].pid).compare_exchange_strong(expected, self)) continue;
+    At(gArea->slot[i].start).store(HostProcessStartTime());
+    At(gArea->slot[i].tickTaken).store(At(gArea->tick).load());
+    gSlot = i;
+    return true;
+  }
+  gSlot = -1;
+  return false;
+}
+
+// Whether this follower still has its slot (the foreground drops one that
+// did not answer in time: stopped, or too slow).
+bool HoldsSlot() { return gSlot >= 0 && At(gArea->slot[gSlot].pid).load() == HostProcessId(); }
+
+// A follower that was dropped comes back, with its bell made again in case
+// it was taken for gone and removed; with no slot free it runs on its own
+// time meanwhile and tries again at its next step.
+void Rejoin() {
+  const int32_t self = HostProcessId();
+  std::string error;
+  const int bell = HostBellOpen(BellPath(self), error);
+  if (bell >= 0) {
+    if (gBellFd >= 0) HostBellClose(gBellFd, "");
+    gBellFd = bell;
+  }
+  TakeSlot();
+}
 
 // The ticks of the BIOS timer since midnight for a time of day in µs.
 uint32_t TicksOfUs(uint64_t us) { return uint32_t((us % kDayUs) * kTicksPerDay / kDayUs); }
@@ -259,14 +343,7 @@ void ClockFollowStart() {
     HostWrite(2, line.data(), line.size());
     return;
   }
-  for (int i = 0; i < kClockStepSlots; ++i) {
-    int32_t expected = 0;
-    if (!At(gArea->slot[i].pid).compare_exchange_strong(expected, self)) continue;
-    At(gArea->slot[i].tickTaken).store(At(gArea->tick).load());
-    gSlot = i;
-    break;
-  }
-  if (gSlot < 0) {
+  if (!TakeSlot()) {
     HostBellClose(gBellFd, BellPath(self));
     gBellFd = -1;
     const std::string line = "Virtual clock: more than " + std::to_string(kClockStepSlots) +
@@ -284,7 +361,7 @@ void ClockFollowStop() {
   if (!gFollowing) return;
   const int32_t self = HostProcessId();
   int32_t expected = self;
-  At(gArea->slot[gSlot].pid).compare_exchange_strong(expected, 0);
+  if (gSlot >= 0) At(gArea->slot[gSlot].pid).compare_exchange_strong(expected, 0);
   At(gArea->taken).fetch_add(1);
   HostFutexWake(&gArea->taken);
   HostBellClose(gBellFd, BellPath(self));
@@ -292,24 +369,26 @@ void ClockFollowStop() {
   gSlot = -1;
   gFollowing = false;
   // Its time runs on from the machine's (a floor it ran ahead to stays).
-  if (gFollowFloorUs > SharedNow()) At(gArea->nowUs).store(gFollowFloorUs);
+  SharedMoveTo(gFollowFloorUs);
   gFollowFloorUs = 0;
   gPublishedUs = 0;
 }
 
 bool ClockFollowing() { return gFollowing; }
+bool ClockFollowHasSlot() { return gFollowing && HoldsSlot(); }
 int ClockFollowBell() { return gFollowing ? gBellFd : -1; }
 
 uint32_t ClockFollowBegin() {
   if (!gFollowing) return 0;
   gTurn = HostBellDrain(gBellFd);
+  if (!HoldsSlot()) Rejoin();
   return At(gArea->tick).load(std::memory_order_acquire);
 }
 
 void ClockFollowTaken(uint32_t serial) {
   if (!gFollowing) return;
   gTurn = false;
-  At(gArea->slot[gSlot].tickTaken).store(serial, std::memory_order_release);
+  if (HoldsSlot()) At(gArea->slot[gSlot].tickTaken).store(serial, std::memory_order_release);
   At(gArea->taken).fetch_add(1);
   HostFutexWake(&gArea->taken);
 }

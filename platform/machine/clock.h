@@ -50,9 +50,20 @@ void ClockAdvanceUs(uint64_t us);
 // it. So a run of several programs is the same run after run. A follower's
 // waits inside a handler run ahead on its own time. Nothing changes on the
 // host clock or a private machine.
+//
+// A follower that does not take a tick in time (stopped, gone, hung, or a
+// slot whose process number another process has taken since) is dropped
+// from the followers, so that nothing stops the foreground for good; one
+// that runs again takes a slot again at its next step. Two programs that
+// both move the time (two players, a resident that found no slot) each
+// wait only until every follower has taken a tick at or after their own,
+// and the time only goes forward: they never wait for each other.
 void ClockFollowStart();
 void ClockFollowStop();
 bool ClockFollowing();
+// Whether this follower has its slot now (false while it was dropped and
+// found none free to come back to).
+bool ClockFollowHasSlot();
 // The descriptor that wakes a follower when a tick is there to take; -1
 // when not following.
 int ClockFollowBell();

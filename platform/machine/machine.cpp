@@ -6,12 +6,17 @@
 #include <cstring>
 
 #include "platform/host/host.h"
+#include "platform/host/host_clock.h"
 
 namespace {
 
 MachineBlock* gBlock = nullptr;
 MachineBlock* gPrivateBlock = nullptr;
 uint32_t gProgramId = 1;
+// The file of the shared block in use ("" for a private one): its mapping
+// is watched, so that the file cut short under this program ends it with a
+// line naming the file rather than a bus error.
+std::string gSharedPath;
 
 constexpr int kMaxBlockChecks = 8;
 MachineBlockCheck gBlockChecks[kMaxBlockChecks];
@@ -150,6 +155,8 @@ void MachineOpenPrivate() {
   LayOutShared(*gPrivateBlock, false);
   LayOutBiosData(*gPrivateBlock);
   gBlock = gPrivateBlock;
+  gSharedPath.clear();
+  HostWatchMapping(nullptr, 0, "");
   gProgramId = TakeProgramId(*gPrivateBlock);
   ResetProgramState(true);
 }
@@ -161,6 +168,7 @@ bool MachineOpenShared(const std::string& path, std::string& error, bool ownOnly
   void* p = HostMapShared(path, sizeof(MachineBlock), ownOnly, created, error);
   if (!p) return false;
   auto* m = static_cast<MachineBlock*>(p);
+  HostWatchMapping(p, sizeof(MachineBlock), path);
   HostMapLock(path, true);
   // A new file, or one another program sized but has not laid out yet, is
   // laid out here; anything else must be a whole block of this layout.
@@ -168,6 +176,9 @@ bool MachineOpenShared(const std::string& path, std::string& error, bool ownOnly
   std::string why;
   if (!fresh && !MachineBlockValid(*m, why)) {
     HostMapLock(path, false);
+    // The block in use (if shared) stays watched.
+    if (gBlock != nullptr && !gSharedPath.empty()) HostWatchMapping(gBlock, sizeof(MachineBlock), gSharedPath);
+    else HostWatchMapping(nullptr, 0, "");
     HostUnmap(p, sizeof(MachineBlock));
     error = "machine file " + path + " refused: " + why;
     return false;
@@ -178,6 +189,7 @@ bool MachineOpenShared(const std::string& path, std::string& error, bool ownOnly
     LayOutBiosData(*m);
   }
   gBlock = m;
+  gSharedPath = path;
   gProgramId = TakeProgramId(*m);
   ResetProgramState(fresh);
   HostMapLock(path, false);

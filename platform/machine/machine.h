@@ -77,8 +77,9 @@ constexpr int kClockStepSlots = 8;
 struct ClockStepSlot {
   int32_t pid;          // 0 = free
   uint32_t tickTaken;   // the serial of the last tick this program took
+  uint64_t start;       // its process's start time (host ticks), 0 = unknown
 };
-static_assert(sizeof(ClockStepSlot) == 8);
+static_assert(sizeof(ClockStepSlot) == 16);
 struct ClockStepArea {
   uint64_t nowUs;       // µs since the start of the run's first day
   uint32_t laidOut;     // 1 once the first program set the time
@@ -87,7 +88,7 @@ struct ClockStepArea {
   uint32_t pad;
   ClockStepSlot slot[kClockStepSlots];
 };
-static_assert(sizeof(ClockStepArea) == 88);
+static_assert(sizeof(ClockStepArea) == 24 + 16 * kClockStepSlots);
 
 struct MachineBlock {
   uint32_t magic;
@@ -117,7 +118,7 @@ static_assert(offsetof(MachineBlock, clockStep) == 24728 + sizeof(MachineShared)
 static_assert(sizeof(MachineBlock) == 24728 + sizeof(MachineShared) + sizeof(ClockStepArea));
 
 constexpr uint32_t kMachineMagic = 0x4B4C4556;  // "VELK"
-constexpr uint32_t kMachineVersion = 3;
+constexpr uint32_t kMachineVersion = 5;
 
 MachineBlock& Machine();
 

@@ -150,38 +150,109 @@ bool MachineSettingsCheckDrives(const std::string& table, char lastDrive, std::s
   return true;
 }
 
-bool MachineSettingsCheckMachineFile(const std::string& path, std::string& error) {
+namespace {
+
+// What is wrong with a machine file that is there, in the words both
+// messages share; `kind` picks the advice that goes with it.
+enum class FileFault { kNone, kFolder, kLink, kNotPlain, kForeign, kUnreadable, kNotOurs, kVersion, kSize };
+
+FileFault MachineFileFault(const std::string& path, std::string& what) {
   HostFileInfo info;
-  if (!HostFsStat(path, info)) return true;  // a new machine: the file is made at start
-  if (info.isDir) {
-    error = "VELK_MACHINE must name a machine file, and " + path + " is a folder";
-    return false;
+  // Looked at itself, never through a link: a link is not the file.
+  if (!HostFsLstat(path, info)) return FileFault::kNone;  // a new machine: the file is made at start
+  if (info.isLink) {
+    what = "is a link";
+    return FileFault::kLink;
   }
-  if (info.size == 0) return true;
+  if (info.isDir) {
+    what = "is a folder";
+    return FileFault::kFolder;
+  }
+  if (!info.isRegular) {
+    what = "is not a plain file (a named pipe, a device or a socket)";
+    return FileFault::kNotPlain;
+  }
+  // This user's alone, as the jukebox's own machine file in the runtime
+  // folder: another user's file (planted in a folder others may write), or
+  // one others may open, would let them read the screen and stop the
+  // programs.
+  if (!HostFileIsOwnOnly(path, what)) return FileFault::kForeign;
+  if (info.size == 0) return FileFault::kNone;
   uint32_t head[2] = {0, 0};
   const int fd = HostFsOpen(path, HostOpenHow::kRead);
   if (fd < 0) {
-    error = "VELK_MACHINE: " + path + " cannot be read: " + Reason();
-    return false;
+    what = std::string("cannot be read: ") + Reason();
+    return FileFault::kUnreadable;
   }
   const long got = HostFsReadAt(fd, head, sizeof head, 0);
   HostFsClose(fd);
   const bool laidOut = got == long(sizeof head) && head[0] == kMachineMagic;
   // A file of the right size not laid out yet: its first program ended (or
   // is just starting) before writing the layout; it is laid out at start.
-  if (!laidOut && info.size == sizeof(MachineBlock) && got == long(sizeof head) && head[0] == 0) return true;
+  if (!laidOut && info.size == sizeof(MachineBlock) && got == long(sizeof head) && head[0] == 0)
+    return FileFault::kNone;
   if (!laidOut) {
-    error = "VELK_MACHINE: " + path + " is not a machine file of these programs; name a new file (it is made "
-            "at start) or one that these programs made";
-    return false;
+    what = "is not a machine file of these programs";
+    return FileFault::kNotOurs;
   }
-  if (head[1] != kMachineVersion || info.size != sizeof(MachineBlock)) {
-    error = "VELK_MACHINE: " + path + " is a machine file of layout version " + std::to_string(head[1]) +
-            " and these programs need version " + std::to_string(kMachineVersion) +
-            ": end the programs that use it and remove it, or name a new file";
-    return false;
+  if (head[1] != kMachineVersion) {
+    what = "is a machine file of layout version " + std::to_string(head[1]) + " and these programs need version " +
+           std::to_string(kMachineVersion);
+    return FileFault::kVersion;
   }
-  return true;
+  if (info.size != sizeof(MachineBlock)) {
+    what = "is a machine file of " + std::to_string(info.size) + " bytes and these programs need " +
+           std::to_string(sizeof(MachineBlock)) + " (it was cut short or grown)";
+    return FileFault::kSize;
+  }
+  return FileFault::kNone;
+}
+
+// The same check for the jukebox's own machine file (VELK_MACHINE not set).
+bool CheckDefaultMachineFile(const std::string& path, std::string& error) {
+  std::string what;
+  const FileFault fault = MachineFileFault(path, what);
+  if (fault == FileFault::kNone) return true;
+  // "its mode ... lets other users in" reads as the reason it is refused;
+  // the others say what the file is.
+  const std::string why = fault == FileFault::kForeign ? what : "it " + what;
+  error = "VELK_MACHINE is not set, and the machine file of this jukebox, " + path + ", is refused: " + why +
+          "; remove it, or set VELK_MACHINE to a machine file or to private";
+  return false;
+}
+
+}  // namespace
+
+bool MachineSettingsCheckMachineFile(const std::string& path, std::string& error) {
+  std::string what;
+  switch (MachineFileFault(path, what)) {
+    case FileFault::kNone:
+      return true;
+    case FileFault::kFolder:
+    case FileFault::kNotPlain:
+      error = "VELK_MACHINE must name a machine file, and " + path + " " + what;
+      return false;
+    case FileFault::kLink:
+      error = "VELK_MACHINE: " + path + " is refused: it is a link; name the machine file itself";
+      return false;
+    case FileFault::kForeign:
+      error = "VELK_MACHINE: " + path + " is refused: " + what +
+              "; name a file of this user's alone (mode 0600), or a new file (it is made at start)";
+      return false;
+    case FileFault::kUnreadable:
+      error = "VELK_MACHINE: " + path + " " + what;
+      return false;
+    case FileFault::kNotOurs:
+      error = "VELK_MACHINE: " + path + " " + what +
+              "; name a new file (it is made at start) or one that these programs made";
+      return false;
+    case FileFault::kVersion:
+    case FileFault::kSize:
+      error = "VELK_MACHINE: " + path + " " + what +
+              ": end the programs that use it and remove it, or name a new file";
+      return false;
+  }
+  return false;
 }
 
 namespace {
@@ -291,6 +362,8 @@ bool MachineSettingsLoad(std::string& error) {
   const bool named = HostGetEnv("VELK_MACHINE", machine) && !machine.empty();
   if (named && machine != "private") {
     s.machineFile = machine;
+    // Checked as the jukebox's own file is, here and again on the opened file.
+    s.machineFileOwnOnly = true;
     if (!MachineSettingsCheckMachineFile(s.machineFile, error)) return false;
   }
   std::string clock = Env("VELK_CLOCK");
@@ -311,6 +384,10 @@ bool MachineSettingsLoad(std::string& error) {
     return false;
   }
   s.keysFile = Env("VELK_KEYS");
+  // A jukebox started at boot has no keyboard: its keys are the remote's,
+  // and a key wait sleeps until one comes.
+  s.noKeyboard = s.keysFile == "none";
+  if (s.noKeyboard) s.keysFile.clear();
   if (!s.keysFile.empty() && !CheckKeysFile(s.keysFile, error)) return false;
   s.drives = Env("VELK_DRIVES");
   std::string last = Env("VELK_LASTDRIVE");
@@ -328,13 +405,7 @@ bool MachineSettingsLoad(std::string& error) {
   if (!named) {
     if (!MachineSettingsDefaultMachineFile(s.drives, true, s.machineFile, error)) return false;
     s.machineFileOwnOnly = true;
-    std::string why;
-    if (!HostFileIsOwnOnly(s.machineFile, why)) {
-      error = "VELK_MACHINE is not set, and the machine file of this jukebox, " + s.machineFile + ", is refused: " + why +
-              "; remove it, or set VELK_MACHINE to a machine file or to private";
-      return false;
-    }
-    if (!MachineSettingsCheckMachineFile(s.machineFile, error)) return false;
+    if (!CheckDefaultMachineFile(s.machineFile, error)) return false;
   }
   s.cdrom = Env("VELK_CDROM");
   if (!s.cdrom.empty() && !CdromCheckSetting(s.cdrom, s.drives, s.lastDrive, error)) return false;
@@ -390,19 +461,21 @@ bool MachineSettingsLoad(std::string& error) {
             "'";
     return false;
   }
-  std::string keymap = Env("VELK_KEYMAP");
-  if (keymap == "menu") {
-    s.keymap = kKeymapMenu;
-  } else if (!keymap.empty() && keymap != "pc") {
-    error = "VELK_KEYMAP must be pc or menu, not '" + keymap + "'";
-    return false;
-  }
   s.audio = Env("VELK_AUDIO");
   if (!MachineSettingsCheckAudio(s.audio, error)) return false;
   // A dumb terminal (an outside program's, which the jukebox copies into
   // its text screen) takes plain lines, not a drawn screen.
   s.terminalOut = HostIsTerminal(1) && Env("TERM") != "dumb";
-  s.terminalIn = s.keysFile.empty() && HostIsTerminal(0);
+  s.terminalIn = s.keysFile.empty() && !s.noKeyboard && HostIsTerminal(0);
+  // A person at a terminal expects the arrow keys to move in the menus; a
+  // key file or a pipe sends the PC's own keys unless told otherwise.
+  std::string keymap = Env("VELK_KEYMAP");
+  if (keymap == "menu" || (keymap.empty() && s.terminalIn)) {
+    s.keymap = kKeymapMenu;
+  } else if (!keymap.empty() && keymap != "scan" && keymap != "pc") {
+    error = "VELK_KEYMAP must be menu or scan, not '" + keymap + "'";
+    return false;
+  }
   gSettings = s;
   return true;
 }

@@ -26,6 +26,7 @@ struct MachineSettingsRecord {
   uint32_t startTimeSec = 12 * 3600;  // VELK_TIME=HH:MM:SS (virtual clock)
   uint32_t loopNs = 1000;    // VELK_LOOP_NS: host time of one BusyLoop iteration
   std::string keysFile;      // VELK_KEYS: keystrokes from this file
+  bool noKeyboard = false;   // VELK_KEYS=none: no keys but the remote's, never an end of input
   std::string drives;        // VELK_DRIVES: "C=/srv/jukebox;D=/media/music"
   std::string cdrom;         // VELK_CDROM: "E=/srv/cd;F=dev:/dev/sr0"
   char lastDrive = 0;        // VELK_LASTDRIVE: letter; 0 = highest mapped, at least E

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr uint64_t kFollowRetryUs = 100000;
+
 // The same with at most one extra descriptor; true when it became readable.
 bool HostSleep(uint64_t us, int extraFd) {
   bool ready = false;
@@ -28,6 +30,9 @@ void FollowStep(uint64_t us, const int* extra, int extraCount, bool* extraReady)
   int n = 0;
   for (int k = 0; k < extraCount && n < kInterruptSleepExtraFds - 1; ++k) fds[n++] = extra[k];
   fds[n++] = ClockFollowBell();
+  // Dropped from the followers (it did not answer in time) with no slot to
+  // come back to yet: nobody rings its bell, so it looks again soon.
+  if (!ClockFollowHasSlot() && us > kFollowRetryUs) us = kFollowRetryUs;
   InterruptSourcesSleep(us, fds, n, ready);
   for (int k = 0; k < extraCount && k < n - 1; ++k) extraReady[k] = ready[k];
   serial = ClockFollowBegin();

@@ -6,6 +6,9 @@
 
 #include <ostream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,13 +65,21 @@ TEST_F(MachineSettingsTest, NoSettingsGiveTheDefaults) {
   EXPECT_EQ(s.id3v1Charset, kId3v1Auto);
 }
 
-TEST_F(MachineSettingsTest, TheKeyMapIsPcOrMenu) {
-  Set("VELK_KEYMAP", "menu");
-  ASSERT_TRUE(Load()) << error;
-  EXPECT_EQ(MachineSettings().keymap, kKeymapMenu);
-  Set("VELK_KEYMAP", "pc");
-  ASSERT_TRUE(Load()) << error;
-  EXPECT_EQ(MachineSettings().keymap, kKeymapPc);
+// menu, or scan (pc, its older name) for the PC's own keys; unset, menu on a
+// terminal and the PC's keys from a key file or a pipe (as here).
+TEST_F(MachineSettingsTest, TheKeyMapIsMenuOrScan) {
+  struct Case {
+    const char* value;
+    uint8_t keymap;
+  } cases[] = {{"menu", kKeymapMenu}, {"scan", kKeymapPc}, {"pc", kKeymapPc}, {"", kKeymapPc}};
+  for (const Case& c : cases) {
+    Set("VELK_KEYMAP", c.value);
+    ASSERT_TRUE(Load()) << error;
+    EXPECT_EQ(MachineSettings().keymap, c.keymap) << c.value;
+  }
+  Set("VELK_KEYMAP", "Scan");
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(error, "VELK_KEYMAP must be menu or scan, not 'Scan'");
 }
 
 // VELK_ID3V1_CHARSET: one of five names in any case; unset is auto (UTF-8
@@ -228,17 +239,22 @@ TEST_F(MachineSettingsTest, ARelativeDumpFolderIsMadeInTheCurrentFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.HostPath("out")));
 }
 
-// A machine file of `size` bytes beginning with `magic` and `version`.
+// A machine file of `size` bytes beginning with `magic` and `version`, this
+// user's alone (mode 0600) as the programs make it.
 void WriteMachineFile(const std::string& path, uint32_t magic, uint32_t version, size_t size) {
-  std::ofstream f(path, std::ios::binary);
-  const uint32_t head[2] = {magic, version};
-  f.write(reinterpret_cast<const char*>(head), sizeof head);
-  if (size > sizeof head) f << std::string(size - sizeof head, '\0');
+  {
+    std::ofstream f(path, std::ios::binary);
+    const uint32_t head[2] = {magic, version};
+    f.write(reinterpret_cast<const char*>(head), sizeof head);
+    if (size > sizeof head) f << std::string(size - sizeof head, '\0');
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(MachineSettingsTest, AMachineFileOfThisLayoutOrANewOneIsTaken) {
   EXPECT_TRUE(MachineSettingsCheckMachineFile(dir.HostPath("new.machine"), error)) << error;
-  dir.WriteFile("empty.machine", "");
+  WriteMachineFile(dir.HostPath("empty.machine"), 0, 0, 0);
+  std::filesystem::resize_file(dir.HostPath("empty.machine"), 0);
   EXPECT_TRUE(MachineSettingsCheckMachineFile(dir.HostPath("empty.machine"), error)) << error;
   // Sized by a first program that ended before it wrote the layout.
   WriteMachineFile(dir.HostPath("sized.machine"), 0, 0, sizeof(MachineBlock));
@@ -262,6 +278,8 @@ TEST_F(MachineSettingsTest, AMachineFileOfAnotherLayoutIsRefusedAndKept) {
   EXPECT_FALSE(MachineSettingsCheckMachineFile(path, error));
   EXPECT_EQ(std::filesystem::file_size(path), 4096u);
   dir.WriteFile("notes.txt", "my notes");
+  std::filesystem::permissions(dir.HostPath("notes.txt"), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
   EXPECT_FALSE(MachineSettingsCheckMachineFile(dir.HostPath("notes.txt"), error));
   EXPECT_EQ(dir.ReadFile("notes.txt"), "my notes");
   EXPECT_FALSE(MachineSettingsCheckMachineFile(dir.Path(), error));
@@ -299,7 +317,8 @@ TEST_F(MachineSettingsTest, PrivateKeepsTheProgramToItselfAndANamedFileIsKept) {
   Set("VELK_MACHINE", dir.HostPath("mine.machine"));
   ASSERT_TRUE(Load()) << error;
   EXPECT_EQ(MachineSettings().machineFile, dir.HostPath("mine.machine"));
-  EXPECT_FALSE(MachineSettings().machineFileOwnOnly);
+  // Checked on the opened file as the jukebox's own one is.
+  EXPECT_TRUE(MachineSettings().machineFileOwnOnly);
 }
 
 TEST_F(MachineSettingsTest, ARuntimeFolderOrMachineFileOthersMayEnterIsRefused) {
@@ -328,6 +347,116 @@ TEST_F(MachineSettingsTest, ARuntimeFolderOrMachineFileOthersMayEnterIsRefused) 
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_TRUE(Load()) << error;
   EXPECT_TRUE(MachineOpenShared(file, why, true)) << why;
+  MachineOpenPrivate();
+}
+
+// What a machine file in the way is, named or the jukebox's own: each says
+// what the file is, kept as it was, and the jukebox's own never speaks of
+// VELK_MACHINE as if it were set.
+struct MachineFileInTheWay {
+  const char* name;
+  // Puts the file at `path` (`good` is a whole machine file of this user's
+  // beside it, for a link to point to).
+  void (*make)(const std::string& path, const std::string& good);
+  const char* named;     // the line with VELK_MACHINE naming it ("@" stands for the path)
+  const char* own;       // the reason the jukebox's own file is refused
+  bool rootOnly;         // needs another user (the tests run as root in CI)
+};
+
+std::string AtPath(std::string text, const std::string& path) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + path.size()))
+    text.replace(at, 1, path);
+  const std::string size = "%SIZE%";
+  if (const size_t at = text.find(size); at != std::string::npos)
+    text.replace(at, size.size(), std::to_string(sizeof(MachineBlock)));
+  return text;
+}
+
+const MachineFileInTheWay kInTheWay[] = {
+    {"link", [](const std::string& p, const std::string& good) { std::filesystem::create_symlink(good, p); },
+     "VELK_MACHINE: @ is refused: it is a link; name the machine file itself", "it is a link", false},
+    {"named pipe", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+     "VELK_MACHINE must name a machine file, and @ is not a plain file (a named pipe, a device or a socket)",
+     "it is not a plain file (a named pipe, a device or a socket)", false},
+    {"cut short",
+     [](const std::string& p, const std::string&) { WriteMachineFile(p, kMachineMagic, kMachineVersion, 4096); },
+     "VELK_MACHINE: @ is a machine file of 4096 bytes and these programs need %SIZE% (it was cut short or grown): "
+     "end the programs that use it and remove it, or name a new file",
+     "it is a machine file of 4096 bytes and these programs need %SIZE% (it was cut short or grown)", false},
+    {"open to all",
+     [](const std::string& p, const std::string&) {
+       WriteMachineFile(p, kMachineMagic, kMachineVersion, sizeof(MachineBlock));
+       ASSERT_EQ(chmod(p.c_str(), 0666), 0);
+     },
+     "VELK_MACHINE: @ is refused: its mode 0666 lets other users in; name a file of this user's alone (mode 0600), "
+     "or a new file (it is made at start)",
+     "its mode 0666 lets other users in", false},
+    {"another user's",
+     [](const std::string& p, const std::string&) {
+       WriteMachineFile(p, kMachineMagic, kMachineVersion, sizeof(MachineBlock));
+       ASSERT_EQ(chown(p.c_str(), 4321, 4321), 0);
+     },
+     "VELK_MACHINE: @ is refused: it belongs to another user (uid 4321); name a file of this user's alone (mode "
+     "0600), or a new file (it is made at start)",
+     "it belongs to another user (uid 4321)", true},
+};
+
+TEST_F(MachineSettingsTest, AMachineFileInTheWayIsRefusedWithWhatItIsAndKept) {
+  const std::string good = dir.HostPath("good.machine");
+  WriteMachineFile(good, kMachineMagic, kMachineVersion, sizeof(MachineBlock));
+  Set("VELK_DRIVES", "C=" + dir.Path());
+  ASSERT_TRUE(Load()) << error;
+  const std::string own = MachineSettings().machineFile;
+  for (const MachineFileInTheWay& c : kInTheWay) {
+    SCOPED_TRACE(c.name);
+    if (c.rootOnly && geteuid() != 0) continue;
+    const std::string named = dir.HostPath("named.machine");
+    c.make(named, good);
+    c.make(own, good);
+    struct stat before {};
+    ASSERT_EQ(lstat(named.c_str(), &before), 0);
+    Set("VELK_MACHINE", named);
+    EXPECT_FALSE(Load());
+    EXPECT_EQ(error, AtPath(c.named, named));
+    unsetenv("VELK_MACHINE");
+    EXPECT_FALSE(Load());
+    EXPECT_EQ(error, "VELK_MACHINE is not set, and the machine file of this jukebox, " + own +
+                         ", is refused: " + AtPath(c.own, own) +
+                         "; remove it, or set VELK_MACHINE to a machine file or to private");
+    struct stat after {};
+    ASSERT_EQ(lstat(named.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    std::filesystem::remove(named);
+    std::filesystem::remove(own);
+  }
+  // The good one is taken either way.
+  std::filesystem::copy_file(good, own);
+  ASSERT_TRUE(Load()) << error;
+  Set("VELK_MACHINE", good);
+  ASSERT_TRUE(Load()) << error;
+  // Another layout in the jukebox's own file is no VELK_MACHINE message.
+  unsetenv("VELK_MACHINE");
+  std::filesystem::remove(own);
+  WriteMachineFile(own, kMachineMagic, kMachineVersion + 1, sizeof(MachineBlock));
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(error, "VELK_MACHINE is not set, and the machine file of this jukebox, " + own +
+                       ", is refused: it is a machine file of layout version " + std::to_string(kMachineVersion + 1) +
+                       " and these programs need version " + std::to_string(kMachineVersion) +
+                       "; remove it, or set VELK_MACHINE to a machine file or to private");
+}
+
+TEST_F(MachineSettingsTest, AnotherUsersFileSwappedInAfterTheCheckIsRefusedOnTheOpenedFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs another user's file";
+  const std::string path = dir.HostPath("swapped.machine");
+  Set("VELK_MACHINE", path);
+  ASSERT_TRUE(Load()) << error;   // nothing there yet: a new machine
+  WriteMachineFile(path, kMachineMagic, kMachineVersion, sizeof(MachineBlock));
+  ASSERT_EQ(chown(path.c_str(), 4321, 4321), 0);
+  std::string why;
+  EXPECT_FALSE(MachineOpenShared(path, why, MachineSettings().machineFileOwnOnly));
+  EXPECT_EQ(why, "machine file " + path + " refused: it belongs to another user (uid 4321)");
   MachineOpenPrivate();
 }
 

@@ -1,8 +1,12 @@
 // The machine settings as a user meets them: the built velk run with a bad
 // value of each setting stops before it starts with one line on stderr that
-// names the setting and what it must be, and exit code 1; the dump folder is
-// made when missing; too little extended memory names VELK_XMS_KB.
+// names the setting and what it must be, and exit code 1 (a machine file in
+// the way says what it is: a link, a pipe, cut short, open to others or
+// another user's); the dump folder is made when missing; too little
+// extended memory names VELK_XMS_KB.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 
@@ -59,15 +63,33 @@ std::string Placed(std::string text, const std::string& folder) {
 
 class BadSettingTest : public MachineSettingsProgramTest, public ::testing::WithParamInterface<BadSetting> {};
 
-TEST_P(BadSettingTest, StopsWithOneLineNamingTheSettingAndExitCodeOne) {
-  dir.WriteFile("afile", "x");
-  // A machine file another build of the programs laid out (version 99).
+// A machine file of this user's alone beginning with `version`, `size` bytes.
+void WriteMachineFile(const std::string& path, uint32_t version, size_t size, mode_t mode = 0600) {
   {
-    std::ofstream m(dir.HostPath("old.machine"), std::ios::binary);
-    const uint32_t head[2] = {kMachineMagic, 99};
+    std::ofstream m(path, std::ios::binary);
+    const uint32_t head[2] = {kMachineMagic, version};
     m.write(reinterpret_cast<const char*>(head), sizeof head);
-    m << std::string(64, '\0');
+    m << std::string(size - sizeof head, '\0');
   }
+  chmod(path.c_str(), mode);
+}
+
+TEST_P(BadSettingTest, StopsWithOneLineNamingTheSettingAndExitCodeOne) {
+  const std::string setting = GetParam().setting;
+  if (setting.find("theirs.machine") != std::string::npos && geteuid() != 0)
+    GTEST_SKIP() << "another user's file needs root";
+  dir.WriteFile("afile", "x");
+  chmod(dir.HostPath("afile").c_str(), 0600);
+  // A machine file another build of the programs laid out (version 99).
+  WriteMachineFile(dir.HostPath("old.machine"), 99, 72);
+  // Machine files in the way: a link, a named pipe, one cut short, one
+  // others may open, one another user planted.
+  dir.Symlink("link.machine", dir.HostPath("old.machine"));
+  ASSERT_EQ(mkfifo(dir.HostPath("pipe.machine").c_str(), 0600), 0);
+  WriteMachineFile(dir.HostPath("cut.machine"), kMachineVersion, 4096);
+  WriteMachineFile(dir.HostPath("open.machine"), kMachineVersion, sizeof(MachineBlock), 0666);
+  WriteMachineFile(dir.HostPath("theirs.machine"), kMachineVersion, sizeof(MachineBlock), 0666);
+  if (geteuid() == 0) ASSERT_EQ(chown(dir.HostPath("theirs.machine").c_str(), 4321, 4321), 0);
   const std::string before = dir.ReadFile("old.machine");
   const HostRun r = Velk({Placed(GetParam().setting, dir.Path())});
   EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -75,6 +97,9 @@ TEST_P(BadSettingTest, StopsWithOneLineNamingTheSettingAndExitCodeOne) {
   std::string line = Placed(GetParam().line, dir.Path());
   if (const size_t v = line.find("version #"); v != std::string::npos)
     line.replace(v + 8, 1, std::to_string(kMachineVersion));
+  // "need %" is the size of their machine file.
+  if (const size_t v = line.find("need %"); v != std::string::npos)
+    line.replace(v + 5, 1, std::to_string(sizeof(MachineBlock)));
   EXPECT_EQ(r.err, "Machine settings: " + line + "\n");
   EXPECT_EQ(r.out, "");
   // Nothing the settings named was touched.
@@ -107,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"VELK_XMS_KB=65536", "VELK_XMS_KB must be a number of kilobytes from 0 to 65535, not '65536'"},
         BadSetting{"VELK_XMS_KB=16M", "VELK_XMS_KB must be a number of kilobytes from 0 to 65535, not '16M'"},
         BadSetting{"VELK_XMS=yes", "VELK_XMS must be 0 or 1, not 'yes'"},
-        BadSetting{"VELK_KEYMAP=Menu", "VELK_KEYMAP must be pc or menu, not 'Menu'"},
+        BadSetting{"VELK_KEYMAP=Menu", "VELK_KEYMAP must be menu or scan, not 'Menu'"},
         BadSetting{"VELK_CLOCK=fast", "VELK_CLOCK must be 'virtual' or 'real', not 'fast'"},
         BadSetting{"VELK_LOOP_NS=-5",
                    "VELK_LOOP_NS must be a whole number of nanoseconds from 0 to 999999999, not '-5'"},
@@ -141,7 +166,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"VELK_AUDIO=wav:", "VELK_AUDIO must be alsa, alsa:DEVICE, wav:FILE or null, not 'wav:'"},
         BadSetting{"VELK_MACHINE=@/afile",
                    "VELK_MACHINE: @/afile is not a machine file of these programs; name a new file (it is made at "
-                   "start) or one that these programs made"}),
+                   "start) or one that these programs made"},
+        BadSetting{"VELK_MACHINE=@/link.machine",
+                   "VELK_MACHINE: @/link.machine is refused: it is a link; name the machine file itself"},
+        BadSetting{"VELK_MACHINE=@/pipe.machine",
+                   "VELK_MACHINE must name a machine file, and @/pipe.machine is not a plain file (a named pipe, a "
+                   "device or a socket)"},
+        BadSetting{"VELK_MACHINE=@/cut.machine",
+                   "VELK_MACHINE: @/cut.machine is a machine file of 4096 bytes and these programs need % (it was "
+                   "cut short or grown): end the programs that use it and remove it, or name a new file"},
+        BadSetting{"VELK_MACHINE=@/open.machine",
+                   "VELK_MACHINE: @/open.machine is refused: its mode 0666 lets other users in; name a file of this "
+                   "user's alone (mode 0600), or a new file (it is made at start)"},
+        BadSetting{"VELK_MACHINE=@/theirs.machine",
+                   "VELK_MACHINE: @/theirs.machine is refused: it belongs to another user (uid 4321); name a file of "
+                   "this user's alone (mode 0600), or a new file (it is made at start)"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(MachineSettingsProgramTest, TheDumpFolderIsMadeWithEveryLevelOnTheWay) {

@@ -1,6 +1,9 @@
 // The built velk program ended by a signal while it runs headless: it shuts
 // down as a quit does (velk.ini saved, display off, dumps written), also
-// while an outside program runs, which is ended first with all it started.
+// while an outside program runs, which is ended first with all it started,
+// and on a machine file whose guards another program left behind (garbage,
+// or held by a stopped program). A machine file cut short under velk ends
+// it with a line naming the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,10 +13,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
 
+#include "platform/host/host.h"
+#include "platform/machine/machine.h"
 #include "tests/support/display_fixture.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"
@@ -84,14 +90,14 @@ class VelkSignalTest : public ::testing::Test {
 
   // Starts velk headless on the virtual clock, its keys from a pipe that
   // stays open, so that it waits for more once these are used.
-  void Start(const std::string& keys) {
+  void Start(const std::string& keys, const std::string& machine = "private") {
     int p[2];
     ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
       if (std::string(*e).rfind("VELK_", 0) != 0 && std::string(*e).rfind("COMSPEC=", 0) != 0) env.emplace_back(*e);
     env.push_back("VELK_CLOCK=virtual");
-    env.push_back("VELK_MACHINE=private");
+    env.push_back("VELK_MACHINE=" + machine);
     env.push_back("VELK_DUMP=" + Scratch() + "/dump");
     env.push_back("VELK_TEST_RECORD=" + Record());
     std::vector<char*> envp;
@@ -120,6 +126,33 @@ class VelkSignalTest : public ::testing::Test {
     }
     ended_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  }
+
+  // The same with a deadline: a velk that does not end within 10 s is
+  // killed, and -1 given.
+  int EndWithin(int sig) {
+    EXPECT_EQ(kill(pid_, sig), 0);
+    for (int i = 0; i < 1000; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  // Waits up to 10 s for velk to end by itself: its exit code, -1 if not.
+  int EndedWithin() {
+    for (int i = 0; i < 1000; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
   }
 
   std::string Out() const { return ReadWholeFile(Scratch() + "/out.txt"); }
@@ -167,6 +200,82 @@ TEST_F(VelkSignalTest, SighupWhileAnOutsideProgramRunsEndsItAndAllItStartedFirst
   if (!ProcessEnded(started)) kill(started, SIGKILL);
   EXPECT_TRUE(Contains(Out(), "VELK Exited.\n")) << Out();
   EXPECT_TRUE(dir.Exists("velk.ini"));
+}
+
+// A guard of the machine file as another program left it.
+struct GuardLeft {
+  const char* name;
+  size_t offset;   // of the guard in the machine block
+  bool stoppedHolder;
+  uint8_t fill;    // every byte of the guard, when no holder is stopped
+};
+
+const GuardLeft kGuardsLeft[] = {
+    {"the machine's guard of garbage", offsetof(MachineBlock, hostLock), false, 0xA5},
+    {"the machine's guard with every bit set", offsetof(MachineBlock, hostLock), false, 0xFF},
+    {"the machine's guard held by a stopped program", offsetof(MachineBlock, hostLock), true, 0},
+    {"the panel's guard of garbage", offsetof(MachineBlock, shared) + offsetof(MachineShared, panelLock), false, 0x5A},
+    {"the panel's guard held by a stopped program", offsetof(MachineBlock, shared) + offsetof(MachineShared, panelLock),
+     true, 0},
+};
+
+TEST_F(VelkSignalTest, AGuardLeftBehindInTheMachineFileNeitherHangsVelkNorKeepsSigtermOut) {
+  for (const GuardLeft& c : kGuardsLeft) {
+    SCOPED_TRACE(c.name);
+    const std::string machine = Scratch() + "/MACHINE.VLK";
+    std::filesystem::remove(machine);
+    std::filesystem::remove(Record());
+    std::string error;
+    ASSERT_TRUE(MachineOpenShared(machine, error)) << error;
+    uint8_t* guard = reinterpret_cast<uint8_t*>(&Machine()) + c.offset;
+    pid_t holder = -1;
+    if (c.stoppedHolder) {
+      holder = fork();
+      if (holder == 0) {
+        HostGuardEnter(guard);
+        raise(SIGSTOP);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+      ASSERT_TRUE(WIFSTOPPED(status));
+    } else {
+      std::memset(guard, c.fill, 64);
+    }
+    MachineOpenPrivate();
+    pid_ = -1;
+    ended_ = false;
+    Start("\n\n-2\n", machine);
+    const bool ran = Eventually([&] { return ReadRecordedRuns(Record()).size() == 1; });
+    EXPECT_TRUE(ran) << ReadWholeFile(Scratch() + "/err.txt");
+    EXPECT_EQ(EndWithin(SIGTERM), 128 + SIGTERM) << ReadWholeFile(Scratch() + "/err.txt");
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      ended_ = true;
+    }
+    EXPECT_TRUE(Contains(Out(), "VELK Exited.\n")) << Out();
+    if (holder > 0) {
+      kill(holder, SIGKILL);
+      waitpid(holder, nullptr, 0);
+    }
+    close(keys_);
+    keys_ = -1;
+  }
+}
+
+TEST_F(VelkSignalTest, AMachineFileCutShortUnderVelkEndsItWithALineNamingTheFile) {
+  const std::string machine = Scratch() + "/MACHINE.VLK";
+  Start("\n\n-2\n", machine);
+  ASSERT_TRUE(Eventually([&] { return ReadRecordedRuns(Record()).size() == 1; }));
+  std::filesystem::resize_file(machine, 64);
+  // The next key goes into the keyboard buffer, past the cut.
+  ASSERT_EQ(write(keys_, "2", 1), 1);
+  EXPECT_EQ(EndedWithin(), 70);
+  EXPECT_EQ(ReadWholeFile(Scratch() + "/err.txt"),
+            "velk platform: the machine file " + machine +
+                " was cut short while this program had it open (something other than the programs of this machine "
+                "changed it); ending\n");
 }
 
 }  // namespace
