@@ -381,7 +381,22 @@ std::string ScanChooseFolder() {
   return b.current;
 }
 
+namespace {
+
+// The chooser's counts, the count before "Add subfolders?" and the add walk
+// go through the same folders: their listings are kept for the whole
+// command, and given up to the usual size once it ends.
+struct ListingsHeld {
+  ListingsHeld() { DosHoldListings(true); }
+  ~ListingsHeld() { DosHoldListings(false); }
+  ListingsHeld(const ListingsHeld&) = delete;
+  ListingsHeld& operator=(const ListingsHeld&) = delete;
+};
+
+}  // namespace
+
 void ScanAddCommand() {
+  const ListingsHeld held;
   LcdClear();
   const std::string folder = ScanChooseFolder();
   if (folder.empty()) return;

@@ -148,3 +148,9 @@ void DosSetCacheClock(DosCacheClock clock);
 // Folder listings read from the host since DosReset: repeated look-ups in an
 // unchanged folder are served from a cache and do not count.
 uint32_t DosFolderReads();
+
+// While held, the listing cache keeps every folder listed (a walk over a
+// whole library, counted and then added, lists each folder once however
+// many there are); released, it goes back to its usual size, the folders
+// used longest ago given up first.
+void DosHoldListings(bool hold);

@@ -39,8 +39,25 @@ struct ListingCache {
   std::unordered_map<std::string, CachedListing> folders;
   uint64_t useClock = 0;
   uint32_t reads = 0;
+  bool held = false;   // DosHoldListings: no folder given up
 };
 ListingCache gCache;
+
+// Gives up the folders used longest ago until at most `keep` are left.
+void TrimListings(size_t keep) {
+  if (gCache.folders.size() <= keep) return;
+  std::vector<uint64_t> uses;
+  uses.reserve(gCache.folders.size());
+  for (const auto& f : gCache.folders) uses.push_back(f.second.lastUse);
+  std::nth_element(uses.begin(), uses.begin() + long(uses.size() - keep), uses.end());
+  const uint64_t oldestKept = uses[uses.size() - keep];
+  for (auto it = gCache.folders.begin(); it != gCache.folders.end();) {
+    if (it->second.lastUse < oldestKept) it = gCache.folders.erase(it);
+    else ++it;
+  }
+  // The map's own table shrinks with it.
+  gCache.folders.rehash(0);
+}
 
 struct OpenFolder {
   int fd = -1;
@@ -148,7 +165,7 @@ std::shared_ptr<const Listing> FolderListing(const std::string& folder, bool fre
     l->kinds.push_back(e.kind);
   }
   MakeIndex(*l);
-  if (it == gCache.folders.end() && gCache.folders.size() >= kListingCacheSize) {
+  if (it == gCache.folders.end() && !gCache.held && gCache.folders.size() >= kListingCacheSize) {
     auto oldest = gCache.folders.begin();
     for (auto j = gCache.folders.begin(); j != gCache.folders.end(); ++j) {
       if (j->second.lastUse < oldest->second.lastUse) oldest = j;
@@ -173,6 +190,11 @@ void ForgetListings() {
 }
 
 uint32_t FolderReads() { return gCache.reads; }
+
+void HoldListings(bool hold) {
+  gCache.held = hold;
+  if (!hold) TrimListings(kListingCacheSize);
+}
 
 int FolderFd(const std::string& host, uint64_t device, uint64_t inode) {
   const auto held = gFolderSlot.find(host);

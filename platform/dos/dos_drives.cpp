@@ -173,3 +173,5 @@ void DosReset() {
 }
 
 uint32_t DosFolderReads() { return FolderReads(); }
+
+void DosHoldListings(bool hold) { HoldListings(hold); }

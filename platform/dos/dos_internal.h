@@ -89,6 +89,7 @@ std::shared_ptr<const Listing> FolderListing(const std::string& folder, bool fre
 void ForgetFolder(const std::string& folder);
 void ForgetListings();
 uint32_t FolderReads();
+void HoldListings(bool hold);
 
 // An open descriptor of the host folder `host`, checked to be the folder of
 // that device and inode (the one the way to it was checked for); -1 when the

@@ -252,6 +252,120 @@ TEST_F(SortTest, SameRecordsAsSortingSongBySongInTheStore) {
   }
 }
 
+// The sort as its definition gives it, written here on its own from the
+// rules and the store's reads and writes alone: key categories and byte
+// order, the fields of the info text, Hoare's quicksort on 16-bit song
+// numbers, and each swap two records of 200 blanks with the path in 1-100
+// and the info in 101-199.
+namespace reference {
+
+std::string Clean(std::string t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  for (char& c : t)
+    if (c == '_') c = ' ';
+  return t;
+}
+std::string Before(const std::string& u) { return u.substr(0, u.find('-')); }
+std::string After(const std::string& u) {
+  const size_t dash = u.find('-');
+  return dash == std::string::npos ? u : u.substr(dash + 1);
+}
+std::string Field(const std::string& t, int k) {
+  const std::string u = Clean(t);
+  if (k == 1) return Before(u);
+  if (k == 2) return Before(After(u));
+  const std::string v = After(After(u));
+  return v.find('-') == std::string::npos ? std::string() : Before(v);
+}
+std::string Key(uint8_t kind, uint16_t n) {
+  switch (kind) {
+    case 1: return Field(SongStoreGetInfo(n), 1);
+    case 2: return Field(SongStoreGetInfo(n), 3);
+    case 3: return Field(SongStoreGetInfo(n), 2);
+    case 4: {
+      const std::string path = SongStoreGetPath(n);
+      return path.size() > 3 ? path.substr(3, 97) : std::string();
+    }
+    default: return "";
+  }
+}
+bool NoTag(const std::string& k) { return k.rfind("No ID3", 0) == 0; }
+bool Less(const std::string& a, const std::string& b) {
+  if (!a.empty() && a[0] == ' ') return NoTag(b);
+  if (!b.empty() && b[0] == ' ') return !NoTag(a);
+  if (a.empty()) return NoTag(b);
+  if (b.empty()) return !NoTag(a);
+  if (NoTag(a)) return false;
+  if (a == b) return false;
+  if (NoTag(b)) return true;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k)
+    if (a[k] != b[k]) return static_cast<unsigned char>(a[k]) < static_cast<unsigned char>(b[k]);
+  return a.size() < b.size();
+}
+std::string Record(uint16_t n) {
+  std::string r(200, ' ');
+  const std::string path = SongStoreGetPath(n);
+  const std::string info = SongStoreGetInfo(n);
+  r.replace(0, path.size() < 100 ? path.size() : 100, path.substr(0, 100));
+  r.replace(100, info.size() < 99 ? info.size() : 99, info.substr(0, 99));
+  return r;
+}
+void Sort(uint8_t kind, uint16_t lo, uint16_t hi) {
+  const std::string pivot = Key(kind, uint16_t((lo + hi) / 2));
+  uint16_t i = lo, j = hi;
+  do {
+    while (Less(Key(kind, i), pivot)) i = uint16_t(i + 1);
+    while (Less(pivot, Key(kind, j))) j = uint16_t(j - 1);
+    if (i <= j) {
+      const std::string ri = Record(i), rj = Record(j);
+      SongStoreSetRecord(i, rj);
+      SongStoreSetRecord(j, ri);
+      i = uint16_t(i + 1);
+      j = uint16_t(j - 1);
+    }
+  } while (i <= j);
+  if (lo < j) Sort(kind, lo, j);
+  if (i < hi) Sort(kind, i, hi);
+}
+
+}  // namespace reference
+
+// 450 songs where most keys are shared (a few artists, albums and titles,
+// blank-led, empty and untagged ones among them, trailing blanks and "_"):
+// every sort kind leaves the store as the definition's own steps do.
+TEST_F(SortTest, EachKindGivesTheDefinitionsOrderAlsoAmongEqualKeys) {
+  static const char* const kArtists[] = {"Abba", "Abba", "Abba ", "abba", " Abba", "", "Ab_ba", "Queen", "Queen"};
+  static const char* const kTitles[] = {"Song", "Song", "Other", "", "Song "};
+  static const char* const kAlbums[] = {"-Gold", "-Gold", "", "-Gold ", "- x", "-"};
+  std::vector<Song> songs;
+  uint32_t seed = 2026;
+  for (int n = 1; n <= 450; ++n) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t r = seed >> 8;
+    Song s;
+    // Many equal paths too: a path sort has ties of its own.
+    s.path = std::string(r % 2 ? "C:\\" : "D:\\") + "MUSIC\\S" + std::to_string(r % 13) + ".MP3";
+    if (r % 11 == 0) {
+      s.info = "No ID3 Tag-" + std::to_string(n);
+    } else {
+      s.info = std::string(kArtists[r % 9]) + "-" + kTitles[(r / 9) % 5] + kAlbums[(r / 45) % 6] + "-" +
+               std::to_string(r % 3);
+    }
+    songs.push_back(s);
+  }
+  for (uint8_t kind = 1; kind <= 4; ++kind) {
+    Load(songs);
+    reference::Sort(kind, 1, TotalSongs);
+    const std::vector<std::string> expected = Slots();
+    Load(songs);
+    SongStoreSort(kind);
+    const std::vector<std::string> got = Slots();
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); ++k)
+      ASSERT_EQ(got[k], expected[k]) << "kind " << int(kind) << " song " << k + 1;
+  }
+}
+
 // Cleaning turns "_" into blanks, so such keys are not the record's bytes:
 // they sort by their cleaned form all the same.
 TEST_F(SortTest, KeysWithUnderscoresSortByTheirCleanedForm) {

@@ -189,6 +189,37 @@ TEST_F(DosFaultsTest, AListingIsTrustedUntilTheFolderChanges) {
   EXPECT_TRUE(DosFileExists("C:\\M\\NEW.MP3"));
 }
 
+// A walk over more folders than the cache usually keeps, twice (a count and
+// then the add): held, each folder is listed once; released, the cache keeps
+// the folders used last and gives up the others.
+TEST_F(DosFaultsTest, HeldListingsServeASecondWalkOverAnyNumberOfFolders) {
+  constexpr int kFolders = 600;
+  auto name = [](int i) { return "F" + std::to_string(i); };
+  for (int i = 0; i < kFolders; ++i) c.WriteFile("M/" + name(i) + "/S.MP3", "x");
+  DosReset();
+  auto walk = [&](int from) {
+    for (int i = from; i < kFolders; ++i) {
+      DosSearchRec rec;
+      ASSERT_TRUE(DosFindFirst("C:\\M\\" + name(i) + "\\*.*", 0, rec)) << i;
+    }
+  };
+  DosHoldListings(true);
+  walk(0);
+  const uint32_t once = DosFolderReads();
+  walk(0);
+  EXPECT_EQ(DosFolderReads(), once);
+  DosHoldListings(false);
+  // The last 512 folders walked are still there; the first ones are not.
+  walk(kFolders - 512);
+  EXPECT_EQ(DosFolderReads(), once);
+  walk(0);
+  EXPECT_GT(DosFolderReads(), once);
+  // Not held, a walk in order over them all lists every folder again.
+  const uint32_t before = DosFolderReads();
+  walk(0);
+  EXPECT_EQ(DosFolderReads() - before, uint32_t(kFolders));
+}
+
 TEST_F(DosFaultsTest, AScanCostsFourSystemCallsAFile) {
   constexpr int kFiles = 60;
   for (int i = 0; i < kFiles; ++i) c.WriteFile("M/song " + std::to_string(i) + ".mp3", std::string(300, 'a'));
