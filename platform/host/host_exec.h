@@ -35,6 +35,10 @@ std::string HostFindOnPath(const std::string& name);
 // An argument or environment vector for exec: pointers into `texts`, ended
 // by a null pointer; valid while `texts` lives.
 std::vector<char*> HostArgPointers(const std::vector<std::string>& texts);
+// The environment a started program gets: `environment` with VELK_PARENT set
+// to this process's number, so that a program of ours ends with the one that
+// started it, even one killed outright (HostSignalsInstall).
+std::vector<std::string> HostChildEnvironment(const std::vector<std::string>& environment);
 
 // Runs the program on a pseudo-terminal of its own (host_linux_pty.cpp): its
 // output handed to `output`, `idle` every idleEveryUs, the sleeps in between

@@ -173,7 +173,8 @@ HostExecError HostExecWait(const std::string& path, const std::vector<std::strin
     return HostExecError::kNoProcess;
 
   std::vector<char*> argv = HostArgPointers(args);
-  std::vector<char*> envp = HostArgPointers(environment);
+  const std::vector<std::string> childEnvironment = HostChildEnvironment(environment);
+  std::vector<char*> envp = HostArgPointers(childEnvironment);
   KeepSignalsAway quiet;
   IgnoreStopKey noStop;
   pid_t pid = -1;
@@ -191,6 +192,15 @@ HostExecError HostExecWait(const std::string& path, const std::vector<std::strin
     status = 128 + WTERMSIG(raw);
   }
   return HostExecError::kNone;
+}
+
+std::vector<std::string> HostChildEnvironment(const std::vector<std::string>& environment) {
+  std::vector<std::string> env;
+  env.reserve(environment.size() + 1);
+  for (const std::string& e : environment)
+    if (e.rfind("VELK_PARENT=", 0) != 0) env.push_back(e);
+  env.push_back("VELK_PARENT=" + std::to_string(getpid()));
+  return env;
 }
 
 std::vector<std::string> HostEnvironment() {

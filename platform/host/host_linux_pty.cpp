@@ -129,7 +129,8 @@ HostExecError HostExecOnPty(const std::string& path, const std::vector<std::stri
   }
 
   std::vector<char*> argv = HostArgPointers(args);
-  std::vector<char*> envp = HostArgPointers(environment);
+  const std::vector<std::string> childEnvironment = HostChildEnvironment(environment);
+  std::vector<char*> envp = HostArgPointers(childEnvironment);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), &r.actions, &r.attr, argv.data(), envp.data());
   if (rc != 0) return ErrorOf(rc);

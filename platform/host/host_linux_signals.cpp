@@ -7,12 +7,14 @@
 // under the program) ends it with a line naming the file.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/host/host.h"
 #include "platform/host/host_clock.h"
@@ -48,6 +50,17 @@ void HostSignalsInstall() {
     // Interrupted file calls carry on; the waits (poll) end at once anyway.
     sa.sa_flags = SA_RESTART;
     if (sigaction(sig, &sa, nullptr) != 0) Fatal("sigaction");
+  }
+  // Started by a program of the jukebox (velk, velkcmd): this one ends with
+  // it, also when it is killed outright and cannot end it itself; the kernel
+  // then sends SIGHUP, which ends this program through its own shut-down
+  // (and a program it runs with it). A resident copy is a fork, which the
+  // kernel clears of this.
+  const char* parent = getenv("VELK_PARENT");
+  if (parent != nullptr && std::to_string(getppid()) == parent) {
+    if (prctl(PR_SET_PDEATHSIG, SIGHUP) != 0) Fatal("prctl");
+    // Gone before the line above: as if the signal had come.
+    if (std::to_string(getppid()) != parent) Record(SIGHUP);
   }
 }
 

@@ -202,6 +202,25 @@ TEST_F(VelkSignalTest, SighupWhileAnOutsideProgramRunsEndsItAndAllItStartedFirst
   EXPECT_TRUE(dir.Exists("velk.ini"));
 }
 
+// velk killed outright cannot end what it started: the command interpreter
+// it ran ends by itself when velk is gone, and ends its own program (and
+// what that started) first.
+TEST_F(VelkSignalTest, AnOutsideProgramIsNotLeftRunningWhenVelkIsKilledOutright) {
+  Start("22\n");   // Hang
+  const std::string pidFile = Record() + ".pids";
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(pidFile); }));
+  std::istringstream pids(ReadWholeFile(pidFile));
+  pid_t program = 0, started = 0;
+  pids >> program >> started;
+  ASSERT_GT(program, 0);
+  ASSERT_GT(started, 0);
+  EXPECT_EQ(EndWith(SIGKILL), 1000 + SIGKILL);
+  EXPECT_TRUE(Eventually([&] { return ProcessEnded(program); })) << "the outside program runs on";
+  EXPECT_TRUE(Eventually([&] { return ProcessEnded(started); })) << "what it started runs on";
+  if (!ProcessEnded(program)) kill(program, SIGKILL);
+  if (!ProcessEnded(started)) kill(started, SIGKILL);
+}
+
 // A guard of the machine file as another program left it.
 struct GuardLeft {
   const char* name;
