@@ -136,6 +136,12 @@ TEST_F(VelkboxTest, NewMakesAJukeboxOfTheMusicWithTheDevicesAsked) {
                                   std::string("VELK_COM1=lirc:/run/lirc/lircd")})
     EXPECT_NE(env.find(line + "\n"), std::string::npos) << line << "\n" << env;
   EXPECT_NE(dir.ReadFile("box/velklcd.cfg").find("\nLCD=Serial LCD\n"), std::string::npos);
+  // The database of the music is made and loaded at every start: the one
+  // (untagged) song of the music folder and the file's first record.
+  EXPECT_NE(r.out.find("1 songs in DB\\MUSIC.M3D"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(std::filesystem::file_size(dir.HostPath("box/DB/MUSIC.M3D")), 2u * 200u);
+  EXPECT_EQ(dir.ReadFile("box/velk.ini").substr(0, 19), "1.49b2\r\nMUSIC.M3D\r\n");
+  EXPECT_FALSE(dir.Exists("box/velkbox.keys"));
   // "Player alone" plays the player's own list of the music drive.
   EXPECT_NE(dir.ReadFile("box/VELK.CFG").find("\nMPXPlaylistNormal=D:\\*.*\\*.*\n"), std::string::npos);
 
