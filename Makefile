@@ -62,7 +62,8 @@ fuzz: deps
 
 # The benchmarks (Google Benchmark) in an optimised build: the phone-pad
 # search, then the library operations, each beside its floor, with TagLib and
-# mutagen on the same files and velk's memory through every sort, the player,
+# mutagen on the same files and velk's memory through every sort, the Add
+# command as whole velk processes on a library-shaped tree (mpd beside it), the player,
 # and velktsr's refresh step and its resident copy's CPU time over 60 s, and
 # a display redraw on each kind. All run, each pinned to the last processor
 # (less noise from moves between processors); the target fails when any
@@ -72,9 +73,10 @@ PIN ?= $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $$(($$(npro
 bench: deps
 	@sh tools/install-deps.sh bench
 	cmake -S . -B $(RELBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench player_bench tsr_bench display_bench
+	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench add_bench player_bench tsr_bench display_bench
 	@rc=0; $(PIN) $(RELBUILD)/bench/search_bench || rc=$$?; \
 	  $(PIN) $(RELBUILD)/bench/library_bench || rc=$$?; \
+	  $(PIN) $(RELBUILD)/bench/add_bench || rc=$$?; \
 	  $(PIN) $(RELBUILD)/bench/player_bench || rc=$$?; \
 	  $(PIN) $(RELBUILD)/bench/tsr_bench || rc=$$?; \
 	  $(PIN) $(RELBUILD)/bench/display_bench || rc=$$?; exit $$rc

@@ -7,7 +7,7 @@
 #                            pictures of the display)
 #                            lcdproc (LCDd, which the display mirror's tests run with its text driver)
 #   install-deps.sh fuzz     clang with the libFuzzer runtime (the fuzz targets)
-#   install-deps.sh bench    Google Benchmark (the benchmarks), TagLib and mutagen
+#   install-deps.sh bench    Google Benchmark (the benchmarks), TagLib, mutagen and mpd with mpc
 #                            (the tag readers other players use, timed beside ours)
 # Without apt-get (or the right to use it) it says what to install; for the
 # optional parts it then only warns.
@@ -45,6 +45,9 @@ case $what in
     python=/usr/bin/python3
     [ -x "$python" ] || python=python3
     "$python" -c "import mutagen" >/dev/null 2>&1 || missing="$missing python3-mutagen"
+    # The music daemon beside the Add benchmark, and its client (optional).
+    command -v mpd >/dev/null 2>&1 || missing="$missing mpd"
+    command -v mpc >/dev/null 2>&1 || missing="$missing mpc"
     ;;
 esac
 [ -z "$missing" ] && exit 0

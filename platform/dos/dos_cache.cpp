@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/host/host.h"
 
 namespace dos_internal {
 namespace {
@@ -193,7 +194,15 @@ uint32_t FolderReads() { return gCache.reads; }
 
 void HoldListings(bool hold) {
   gCache.held = hold;
-  if (!hold) TrimListings(kListingCacheSize);
+  if (hold) return;
+  // The walk is over: its listings beyond the usual few, and the facts and
+  // ways it gathered (a moment's worth each), are given back, tables and all.
+  TrimListings(kListingCacheSize);
+  ForgetFacts();
+  std::unordered_map<std::string, Fact>().swap(gStatFacts);
+  std::unordered_map<std::string, Fact>().swap(gEntryFacts);
+  ReleaseWalks();
+  HostReleaseFreeMemory();
 }
 
 int FolderFd(const std::string& host, uint64_t device, uint64_t inode) {

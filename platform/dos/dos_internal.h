@@ -117,6 +117,8 @@ bool WalkFolders(uint8_t drive, const std::vector<std::string>& parts, size_t co
 // Whether a listing is of the folder the way reached (not one put in its place since).
 bool SameFolder(const Listing& l, const FolderWay& way);
 void ForgetWalks();
+// ForgetWalks, and the table's own memory given back.
+void ReleaseWalks();
 
 // The facts of a folder entry as DOS sees it. False when the entry is absent
 // to DOS: missing, a dangling link, a link leading out of the drive's folder,

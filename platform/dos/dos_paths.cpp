@@ -86,6 +86,8 @@ bool ParseDosPath(std::string_view path, uint8_t& drive, std::vector<std::string
 
 void ForgetWalks() { gWalks.clear(); }
 
+void ReleaseWalks() { decltype(gWalks)().swap(gWalks); }
+
 bool WalkFolders(uint8_t drive, const std::vector<std::string>& parts, size_t count, FolderWay& way) {
   std::string key(1, char('A' + drive));
   for (size_t k = 0; k < count; ++k) {

@@ -25,6 +25,9 @@ void HostWaitEvents(const int* fds, int count, uint64_t timeoutUs, bool* ready);
 void* HostMapShared(const std::string& path, size_t size, bool ownOnly, bool& created, std::string& error);
 void* HostMapPrivate(size_t size);
 void HostUnmap(void* p, size_t size);
+// Gives the heap's free memory back to the host (after a big walk's caches
+// are released), so that later work does not count on top of it.
+void HostReleaseFreeMemory();
 // Holds the file lock of a shared machine file while its block is laid out.
 void HostMapLock(const std::string& path, bool lock);
 

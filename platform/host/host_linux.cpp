@@ -6,6 +6,7 @@
 #include "platform/host/host.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -142,6 +143,8 @@ void* HostMapPrivate(size_t size) {
 void HostUnmap(void* p, size_t size) {
   if (!SysMunmap(p, size)) Fatal("munmap");
 }
+
+void HostReleaseFreeMemory() { malloc_trim(0); }
 
 void HostMapLock(const std::string& path, bool lock) {
   if (lock) {

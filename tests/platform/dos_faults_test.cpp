@@ -191,7 +191,7 @@ TEST_F(DosFaultsTest, AListingIsTrustedUntilTheFolderChanges) {
 
 // A walk over more folders than the cache usually keeps, twice (a count and
 // then the add): held, each folder is listed once; released, the cache keeps
-// the folders used last and gives up the others.
+// the folders used last and gives up the others, and the walk's ways.
 TEST_F(DosFaultsTest, HeldListingsServeASecondWalkOverAnyNumberOfFolders) {
   constexpr int kFolders = 600;
   auto name = [](int i) { return "F" + std::to_string(i); };
@@ -209,11 +209,12 @@ TEST_F(DosFaultsTest, HeldListingsServeASecondWalkOverAnyNumberOfFolders) {
   walk(0);
   EXPECT_EQ(DosFolderReads(), once);
   DosHoldListings(false);
-  // The last 512 folders walked are still there; the first ones are not.
-  walk(kFolders - 512);
-  EXPECT_EQ(DosFolderReads(), once);
+  // The folders walked last are still there; the ways to them were given up
+  // with the walk, so the drive's root and M are listed once more.
+  walk(kFolders - 500);
+  EXPECT_EQ(DosFolderReads(), once + 2);
   walk(0);
-  EXPECT_GT(DosFolderReads(), once);
+  EXPECT_GT(DosFolderReads(), once + 2);
   // Not held, a walk in order over them all lists every folder again.
   const uint32_t before = DosFolderReads();
   walk(0);
