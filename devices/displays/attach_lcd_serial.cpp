@@ -44,9 +44,11 @@ bool LineOk(uint8_t com) {
   const SerialLcdModule& m = LcdSerialModule();
   const UartRegs& r = Devices().com[com - 1];
   if ((r.lcr & 0x03) != 0x03) return false;
-  if (m.baud == 0) return true;
+  // Read once: another program of the machine may write it between a check and a use.
+  const uint16_t baud = m.baud;
+  if (baud == 0) return true;
   const uint32_t divisor = uint32_t(r.dlm) << 8 | r.dll;
-  return divisor == 115200u / m.baud;
+  return divisor == 115200u / baud;
 }
 
 bool Attach(uint8_t com, const std::string&, std::string& error) {

@@ -16,9 +16,12 @@ constexpr uint8_t kFirstRow = 5;
 
 GameboyScreen& Screen() { return Devices().gameboy; }
 
+// Row and column are read once: every program of the machine can write them
+// at any moment, and the tile drawn must be the one checked.
 void Draw(GameboyScreen& g, uint8_t ch) {
-  if (g.row < kGameboyRows && g.column < kGameboyColumns) g.tiles[g.row][g.column] = ch < 0x20 ? ' ' : ch;
-  if (g.column < 0xFF) ++g.column;
+  const uint8_t row = g.row, column = g.column;
+  if (row < kGameboyRows && column < kGameboyColumns) g.tiles[row][column] = ch < 0x20 ? ' ' : ch;
+  if (column < 0xFF) g.column = uint8_t(column + 1);
 }
 
 void Start(GameboyScreen& g, uint8_t code) {

@@ -36,12 +36,21 @@ namespace {
 
 Hd44780Panel& Panel() { return Devices().lcd; }
 
+// Every program of the machine can write the panel's registers at any
+// moment, so what indexes by them is bounded where it is used: the glass
+// size kept to 1..4 lines of 1..40, the display shift to 0..79, addresses
+// masked to the RAM they point into. Out of range gives a glass of garbage,
+// never a read or write outside the registers.
+uint8_t Lines(const Hd44780Panel& p) { return p.lines < 1 ? 1 : p.lines > 4 ? 4 : p.lines; }
+uint8_t Length(const Hd44780Panel& p) { return p.length < 1 ? 1 : p.length > 40 ? 40 : p.length; }
+int Shift(const Hd44780Regs& c) { return (c.displayShift % 80 + 80) % 80; }
+
 bool TwoControllers(const Hd44780Panel& p) { return p.lines >= 3 && p.length > 20; }
 
 void PowerOn(Hd44780Regs& c) {
   // The controller's internal reset: display clear, 8-bit interface, 1 line,
   // display, cursor and blink off, increment without shift. CGRAM comes up
-  // undefined on real parts; here it starts cleared.
+  // undefined on real controllers; here it starts cleared.
   for (uint8_t& b : c.ddram) b = 0x20;
   for (uint8_t& b : c.cgram) b = 0;
   c.addr = 0;
@@ -80,7 +89,7 @@ void MoveCounter(Hd44780Regs& c, bool up) {
 // Display shifted left by one (true) or right by one. Kept in 0..79, which
 // is whole in both the 40 and the 80 positions of a row.
 void ShiftDisplay(Hd44780Regs& c, bool left) {
-  c.displayShift = int8_t((c.displayShift + (left ? 1 : 79)) % 80);
+  c.displayShift = int8_t((Shift(c) + (left ? 1 : 79)) % 80);
 }
 
 void Instruction(Hd44780Regs& c, uint8_t v) {
@@ -179,11 +188,11 @@ struct LineSource {
 };
 
 bool SourceOf(const Hd44780Panel& p, uint8_t line, LineSource& s) {
-  if (line < 1 || line > p.lines) return false;
+  if (line < 1 || line > Lines(p)) return false;
   uint8_t i = uint8_t(line - 1);
   if (i < 2) s = {0, i, 0};
   else if (TwoControllers(p)) s = {1, uint8_t(i - 2), 0};
-  else s = {0, uint8_t(i - 2), p.length};
+  else s = {0, uint8_t(i - 2), Length(p)};
   return true;
 }
 
@@ -226,8 +235,8 @@ bool Hd44780Present() { return Panel().present != 0; }
 const Hd44780Config Hd44780Wiring() {
   const Hd44780Panel& p = Panel();
   Hd44780Config c;
-  c.lines = p.lines;
-  c.length = p.length;
+  c.lines = Lines(p);
+  c.length = Length(p);
   c.fourBit = p.fourBit != 0;
   c.pinRs = p.pinRs;
   c.pinRw = p.pinRw;
@@ -291,13 +300,15 @@ std::string Hd44780LineText(uint8_t line) {
   LineSource s;
   if (!p.present || !SourceOf(p, line, s)) return "";
   const Hd44780Regs& c = p.ctrl[s.controller];
-  std::string text(p.length, ' ');
+  const uint8_t length = Length(p);
+  std::string text(length, ' ');
   // A row the controller does not drive (row 2 in 1-line mode) stays dark.
   if (!c.displayOn || (s.row == 1 && !c.twoLines)) return text;
-  int span = RowSpan(c);
-  for (int col = 0; col < p.length; ++col) {
-    int pos = (s.start + col + c.displayShift) % span;
-    text[col] = char(c.ddram[s.row * 0x40 + pos]);
+  const int span = RowSpan(c);
+  const int shift = Shift(c);
+  for (int col = 0; col < length; ++col) {
+    int pos = (s.start + col + shift) % span;
+    text[col] = char(c.ddram[(s.row * 0x40 + pos) & 0x7F]);
   }
   return text;
 }
@@ -310,9 +321,10 @@ void Hd44780CustomChar(uint8_t n, uint8_t rows[8], uint8_t controller) {
 bool Hd44780Cursor(uint8_t& line, uint8_t& column, bool& blinking) {
   const Hd44780Panel& p = Panel();
   if (!p.present) return false;
-  for (uint8_t l = 1; l <= p.lines; ++l) {
+  const uint8_t lines = Lines(p), length = Length(p);
+  for (uint8_t l = 1; l <= lines; ++l) {
     LineSource s;
-    SourceOf(p, l, s);
+    if (!SourceOf(p, l, s)) continue;
     const Hd44780Regs& c = p.ctrl[s.controller];
     if (!c.displayOn || !(c.cursorOn || c.blinkOn) || c.addrIsCg) continue;
     int span = RowSpan(c);
@@ -320,8 +332,8 @@ bool Hd44780Cursor(uint8_t& line, uint8_t& column, bool& blinking) {
     int offset = c.addr - row * 0x40;
     if (offset >= span) continue;  // an address no row shows
     if (row != s.row) continue;
-    int pos = ((offset - c.displayShift) % span + span) % span;
-    if (pos < s.start || pos >= s.start + p.length) continue;
+    int pos = ((offset - Shift(c)) % span + span) % span;
+    if (pos < s.start || pos >= s.start + length) continue;
     line = l;
     column = uint8_t(pos - s.start + 1);
     blinking = c.blinkOn != 0;
@@ -334,10 +346,11 @@ bool Hd44780Glass(GlassRecord& glass, uint64_t nowMs) {
   const Hd44780Panel& p = Panel();
   if (!p.present) return false;
   glass = GlassRecord();
-  glass.label = "HD44780 " + std::to_string(p.lines) + "x" + std::to_string(p.length);
-  glass.lines = p.lines;
-  glass.columns = p.length;
-  for (uint8_t line = 1; line <= p.lines; ++line) {
+  const uint8_t lines = Lines(p), length = Length(p);
+  glass.label = "HD44780 " + std::to_string(lines) + "x" + std::to_string(length);
+  glass.lines = lines;
+  glass.columns = length;
+  for (uint8_t line = 1; line <= lines; ++line) {
     const std::string text = Hd44780LineText(line);
     for (size_t col = 0; col < text.size() && col < kGlassMaxColumns; ++col)
       glass.codes[line - 1][col] = uint8_t(text[col]);

@@ -13,6 +13,14 @@ namespace {
 
 SerialLcdModule& Module() { return Devices().lcdSerial; }
 
+// Every program of the machine can write the module's registers at any
+// moment, so what indexes by them is bounded where it is used: the glass
+// size kept to 1..4 lines of 1..80 (the rows of `text`), a cursor off the
+// glass taken as home. Out of range gives a glass of garbage, never a read
+// or write outside the registers.
+uint8_t Lines(const SerialLcdModule& m) { return m.lines < 1 ? 1 : m.lines > 4 ? 4 : m.lines; }
+uint8_t Length(const SerialLcdModule& m) { return m.length < 1 ? 1 : m.length > 80 ? 80 : m.length; }
+
 // Where the record keeps the command set.
 using M = SerialLcdModule;
 constexpr SerialCommandPlaces<M> kPlaces = {
@@ -38,11 +46,16 @@ void PutText(uint8_t byte) {
   // The custom characters' codes, wherever the module's set puts them.
   const uint8_t custom = uint8_t(byte - m.customCharStart);
   const uint8_t code = custom < 8 ? custom : byte;
-  m.text[m.cursorLine - 1][m.cursorColumn - 1] = code;
-  if (++m.cursorColumn > m.length) {
-    m.cursorColumn = 1;
-    m.cursorLine = uint8_t(m.cursorLine % m.lines + 1);
+  const uint8_t lines = Lines(m), length = Length(m);
+  uint8_t line = m.cursorLine, column = m.cursorColumn;
+  if (line < 1 || line > lines || column < 1 || column > length) line = column = 1;
+  m.text[line - 1][column - 1] = code;
+  if (++column > length) {
+    column = 1;
+    line = uint8_t(line % lines + 1);
   }
+  m.cursorLine = line;
+  m.cursorColumn = column;
 }
 
 // The module's own ways with the set (lcd_serial.h).
@@ -73,28 +86,34 @@ void LcdSerialReceive(uint8_t b, bool lineOk) {
   SerialLcdModule& m = Module();
   if (!LcdSerialPresent() || !lineOk) return;
   SerialCommandsTake(kFirmware, SerialCommandsIn(m, kPlaces),
-                     {m.state, m.got, m.pending[0], m.defining, m.cursorOn, m.blinkOn, m.custom, m.lines, m.length}, b);
+                     {m.state, m.got, m.pending[0], m.defining, m.cursorOn, m.blinkOn, m.custom, Lines(m), Length(m)},
+                     b);
 }
 
 const SerialLcdModule& LcdSerialModule() { return Module(); }
 
 std::string LcdSerialLineText(uint8_t line) {
   const SerialLcdModule& m = Module();
-  if (!LcdSerialPresent() || line < 1 || line > m.lines) return "";
-  return std::string(reinterpret_cast<const char*>(m.text[line - 1]), m.length);
+  if (!LcdSerialPresent() || line < 1 || line > Lines(m)) return "";
+  return std::string(reinterpret_cast<const char*>(m.text[line - 1]), Length(m));
 }
 
 bool LcdSerialGlass(GlassRecord& glass, uint64_t nowMs) {
   const SerialLcdModule& m = Module();
   if (!LcdSerialPresent()) return false;
   glass = GlassRecord();
-  glass.label = "Serial " + std::to_string(m.lines) + "x" + std::to_string(m.length);
-  glass.lines = m.lines;
-  glass.columns = m.length;
-  for (uint8_t line = 0; line < m.lines; ++line) std::memcpy(glass.codes[line], m.text[line], m.length);
+  const uint8_t lines = Lines(m), length = Length(m);
+  glass.label = "Serial " + std::to_string(lines) + "x" + std::to_string(length);
+  glass.lines = lines;
+  glass.columns = length;
+  for (uint8_t line = 0; line < lines; ++line) std::memcpy(glass.codes[line], m.text[line], length);
   std::memcpy(glass.custom[0], m.custom, sizeof m.custom);
-  glass.cursorLine = m.cursorLine;
-  glass.cursorColumn = m.cursorColumn;
+  // A cursor off the glass shows nowhere.
+  const uint8_t cursorLine = m.cursorLine, cursorColumn = m.cursorColumn;
+  if (cursorLine >= 1 && cursorLine <= lines && cursorColumn >= 1 && cursorColumn <= length) {
+    glass.cursorLine = cursorLine;
+    glass.cursorColumn = cursorColumn;
+  }
   glass.cursorOn = m.cursorOn != 0;
   glass.blinkOn = m.blinkOn != 0;
   glass.blinkPhase = GlassBlinkPhase(nowMs);

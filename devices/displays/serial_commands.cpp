@@ -42,7 +42,8 @@ bool CommandByItself(const SerialCommandModule& mod, const SerialCommandSet& s, 
          b == s.blinkOff || IsOpening(s, b);
 }
 
-// A place off the glass leaves the cursor where it was.
+// A place off the glass leaves the cursor where it was (a glass of no lines
+// or columns, which only a record out of range gives, has no place).
 void Place(const SerialCommandModule& mod, const SerialCommandRecord& r, int line, int column) {
   if (line < 0 || line >= r.lines || column < 0 || column >= r.length) return;
   mod.place(uint8_t(line), uint8_t(column));
@@ -55,7 +56,7 @@ void PlaceLinear(const SerialCommandModule& mod, const SerialCommandSet& s, cons
   const int fromRow = s.startRow == 0 ? 0 : 1;
   const int fromColumn = s.startColumn == 0 ? 0 : 1;
   const int index = uint8_t(byte - s.gotoXYOffset) - fromRow * r.length - fromColumn;
-  if (index < 0) return;
+  if (index < 0 || r.length == 0) return;
   Place(mod, r, index / r.length, index % r.length);
 }
 
@@ -136,22 +137,29 @@ void SerialCommandsTake(const SerialCommandModule& mod, const SerialCommandSet& 
       r.step = kSerialStepText;
       Place(mod, r, int(b) - s.startRow, int(r.column) - s.startColumn);
       return;
-    case kSerialStepOpening:
-      if (r.index < s.customCharLength && b == s.customChar[r.index]) {
-        if (++r.index == s.customCharLength) r.step = kSerialStepCharNumber;
+    case kSerialStepOpening: {
+      // The count of bytes taken is in the shared record: kept to the string.
+      const uint8_t at = r.index;
+      if (at < s.customCharLength && at < sizeof s.customChar && b == s.customChar[at]) {
+        r.index = uint8_t(at + 1);
+        if (r.index == s.customCharLength) r.step = kSerialStepCharNumber;
       } else {
         r.step = kSerialStepText;  // not a definition after all
       }
       return;
+    }
     case kSerialStepCharNumber:
       r.defining = uint8_t((b - s.customCharOffset1) & 7);
       r.index = 0;
       r.step = kSerialStepCharRows;
       return;
-    case kSerialStepCharRows:
-      r.custom[r.defining & 7][r.index & 7] = uint8_t((b - s.customCharOffset2) & 0x1F);
-      if (++r.index == 8) r.step = kSerialStepText;
+    case kSerialStepCharRows: {
+      const uint8_t row = r.index & 7;
+      r.custom[r.defining & 7][row] = uint8_t((b - s.customCharOffset2) & 0x1F);
+      r.index = uint8_t(row + 1);
+      if (r.index == 8) r.step = kSerialStepText;
       return;
+    }
     default:
       r.step = kSerialStepText;
       return;

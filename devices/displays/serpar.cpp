@@ -24,7 +24,15 @@ constexpr SerialCommandPlaces<M> kPlaces = {
      &M::customCharOffset2, &M::customCharLen},
     &M::customChar};
 
-uint8_t Size(const SerparModule& m) { return uint8_t(m.lines * m.length); }
+// Every program of the machine can write the module's registers at any
+// moment, so what indexes by them is bounded where it is used: the glass
+// size kept to 1..4 lines of 1..40 (at most the 160 places of `text`), the
+// cursor taken modulo the glass, the escape's length masked to its three
+// digits. Out of range gives a glass of garbage, never a read or write
+// outside the registers.
+uint8_t Lines(const SerparModule& m) { return m.lines < 1 ? 1 : m.lines > 4 ? 4 : m.lines; }
+uint8_t Length(const SerparModule& m) { return m.length < 1 ? 1 : m.length > 40 ? 40 : m.length; }
+uint8_t Size(const SerparModule& m) { return uint8_t(Lines(m) * Length(m)); }
 
 void Clear(SerparModule& m) {
   for (uint8_t& b : m.text) b = ' ';
@@ -33,7 +41,7 @@ void Clear(SerparModule& m) {
 
 void ClearGlass() { Clear(Module()); }
 
-void Place(uint8_t line, uint8_t column) { Module().cursor = uint8_t(line * Module().length + column); }
+void Place(uint8_t line, uint8_t column) { Module().cursor = uint8_t(line * Length(Module()) + column); }
 
 void Draw(uint8_t b) {
   SerparModule& m = Module();
@@ -49,16 +57,20 @@ constexpr SerialCommandModule kFirmware = {.startCommand = kStartCommand, .zeroI
 // One byte of the stream, after the escapes.
 void Stream(SerparModule& m, uint8_t b) {
   const SerialCommandRecord r = {m.expect,   m.argIndex, m.argColumn, m.defining, m.cursorOn,
-                                 m.blinkOn, m.custom,   m.lines,     m.length};
+                                 m.blinkOn, m.custom,   Lines(m),    Length(m)};
   SerialCommandsTake(kFirmware, SerialCommandsIn(m, kPlaces), r, b);
 }
 
 // One byte off the wires: escapes become the byte they stand for.
 void Received(SerparModule& m, uint8_t b) {
-  if (m.escLen > 0) {
+  const uint8_t escLen = m.escLen & 3;  // 0, or 1 + the digits so far
+  if (escLen > 0) {
     if (b >= '0' && b <= '9') {
-      m.escDigits[m.escLen - 1] = b;
-      if (++m.escLen < 4) return;
+      m.escDigits[escLen - 1] = b;
+      if (escLen < 3) {
+        m.escLen = uint8_t(escLen + 1);
+        return;
+      }
       m.escLen = 0;
       const unsigned v = unsigned(m.escDigits[0] - '0') * 100 + unsigned(m.escDigits[1] - '0') * 10 +
                          unsigned(m.escDigits[2] - '0');
@@ -66,7 +78,7 @@ void Received(SerparModule& m, uint8_t b) {
       return;
     }
     // Not an escape: the backslash and its digits are text.
-    const uint8_t digits = uint8_t(m.escLen - 1);
+    const uint8_t digits = uint8_t(escLen - 1);
     m.escLen = 0;
     Stream(m, '\\');
     for (uint8_t i = 0; i < digits; ++i) Stream(m, m.escDigits[i]);
@@ -131,10 +143,11 @@ void SerparSamplePins(uint8_t lpt) {
 
 std::string SerparLineText(uint8_t line) {
   const SerparModule& m = Module();
-  if (!m.present || line < 1 || line > m.lines) return "";
-  std::string text(m.length, ' ');
-  for (uint8_t col = 0; col < m.length; ++col) {
-    const uint8_t b = m.text[(line - 1) * m.length + col];
+  const uint8_t length = Length(m);
+  if (!m.present || line < 1 || line > Lines(m)) return "";
+  std::string text(length, ' ');
+  for (uint8_t col = 0; col < length; ++col) {
+    const uint8_t b = m.text[(line - 1) * length + col];
     const uint8_t custom = uint8_t(b - m.customCharStart);
     // Codes below 20h other than the custom characters have no glyph.
     text[col] = char(custom < 8 ? custom : b < 0x20 ? ' ' : b);
@@ -150,17 +163,20 @@ bool SerparGlass(GlassRecord& glass, uint64_t nowMs) {
   const SerparModule& m = Module();
   if (!m.present) return false;
   glass = GlassRecord();
-  glass.label = "Serial-Parallel " + std::to_string(m.lines) + "x" + std::to_string(m.length);
-  glass.lines = m.lines;
-  glass.columns = m.length;
-  for (uint8_t line = 1; line <= m.lines; ++line) {
+  const uint8_t lines = Lines(m), length = Length(m);
+  glass.label = "Serial-Parallel " + std::to_string(lines) + "x" + std::to_string(length);
+  glass.lines = lines;
+  glass.columns = length;
+  for (uint8_t line = 1; line <= lines; ++line) {
     const std::string text = SerparLineText(line);
-    for (size_t col = 0; col < text.size(); ++col) glass.codes[line - 1][col] = uint8_t(text[col]);
+    for (size_t col = 0; col < text.size() && col < kGlassMaxColumns; ++col)
+      glass.codes[line - 1][col] = uint8_t(text[col]);
   }
   for (uint8_t n = 0; n < 8; ++n) SerparCustomChar(n, glass.custom[0][n]);
   if (m.cursorOn || m.blinkOn) {
-    glass.cursorLine = uint8_t(m.cursor / m.length + 1);
-    glass.cursorColumn = uint8_t(m.cursor % m.length + 1);
+    const uint8_t at = uint8_t(m.cursor % (lines * length));
+    glass.cursorLine = uint8_t(at / length + 1);
+    glass.cursorColumn = uint8_t(at % length + 1);
     glass.cursorOn = m.cursorOn != 0;
     glass.blinkOn = m.blinkOn != 0;
     glass.blinkPhase = GlassBlinkPhase(nowMs);

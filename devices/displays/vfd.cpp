@@ -13,7 +13,15 @@ constexpr uint8_t kPosition = 0x10, kNormalMode = 0x11, kCursorOn = 0x13, kCurso
 
 VfdModule& Module() { return Devices().vfd; }
 
-uint8_t Size(const VfdModule& m) { return uint8_t(m.lines * m.length); }
+// Every program of the machine can write the module's registers at any
+// moment, so what indexes by them is bounded where it is used: the glass
+// size kept to 1..4 lines of 1..40 (at most the 160 places of `text`), the
+// cursor taken modulo the glass, the character address masked to the 64
+// rows of the custom characters. Out of range gives a glass of garbage,
+// never a read or write outside the registers.
+uint8_t Lines(const VfdModule& m) { return m.lines < 1 ? 1 : m.lines > 4 ? 4 : m.lines; }
+uint8_t Length(const VfdModule& m) { return m.length < 1 ? 1 : m.length > 40 ? 40 : m.length; }
+uint8_t Size(const VfdModule& m) { return uint8_t(Lines(m) * Length(m)); }
 
 bool Pin(const VfdModule& m, uint8_t pin) { return pin != 0 && ParallelPinLevel(m.lpt, pin); }
 
@@ -52,7 +60,7 @@ void Command(VfdModule& m, uint8_t v) {
 
 void Data(VfdModule& m, uint8_t v) {
   if (m.cgAddr != 0) {
-    const uint8_t at = uint8_t(m.cgAddr - kCharBase);
+    const uint8_t at = uint8_t(m.cgAddr - kCharBase) & 0x3F;
     m.custom[at >> 3][at & 7] = uint8_t(v & 0x1F);
     m.cgAddr = m.cgAddr == 0x7F ? kCharBase : uint8_t(m.cgAddr + 1);
     return;
@@ -110,10 +118,11 @@ void VfdSamplePins(uint8_t lpt) {
 
 std::string VfdLineText(uint8_t line) {
   const VfdModule& m = Module();
-  if (!m.present || line < 1 || line > m.lines) return "";
-  std::string text(m.length, ' ');
-  for (uint8_t col = 0; col < m.length; ++col) {
-    const uint8_t b = m.text[(line - 1) * m.length + col];
+  const uint8_t length = Length(m);
+  if (!m.present || line < 1 || line > Lines(m)) return "";
+  std::string text(length, ' ');
+  for (uint8_t col = 0; col < length; ++col) {
+    const uint8_t b = m.text[(line - 1) * length + col];
     // Codes 8 to 1Fh have no glyph.
     text[col] = char(b >= 8 && b < 0x20 ? ' ' : b);
   }
@@ -127,9 +136,10 @@ void VfdCustomChar(uint8_t n, uint8_t rows[8]) {
 bool VfdCursor(uint8_t& line, uint8_t& column) {
   const VfdModule& m = Module();
   if (!m.present || !m.cursorOn) return false;
-  const uint8_t at = uint8_t(m.cursor % Size(m));
-  line = uint8_t(at / m.length + 1);
-  column = uint8_t(at % m.length + 1);
+  const uint8_t length = Length(m);
+  const uint8_t at = uint8_t(m.cursor % (Lines(m) * length));
+  line = uint8_t(at / length + 1);
+  column = uint8_t(at % length + 1);
   return true;
 }
 
@@ -137,12 +147,14 @@ bool VfdGlass(GlassRecord& glass, uint64_t) {
   const VfdModule& m = Module();
   if (!m.present) return false;
   glass = GlassRecord();
-  glass.label = "VFD " + std::to_string(m.lines) + "x" + std::to_string(m.length);
-  glass.lines = m.lines;
-  glass.columns = m.length;
-  for (uint8_t line = 1; line <= m.lines; ++line) {
+  const uint8_t lines = Lines(m), length = Length(m);
+  glass.label = "VFD " + std::to_string(lines) + "x" + std::to_string(length);
+  glass.lines = lines;
+  glass.columns = length;
+  for (uint8_t line = 1; line <= lines; ++line) {
     const std::string text = VfdLineText(line);
-    for (size_t col = 0; col < text.size(); ++col) glass.codes[line - 1][col] = uint8_t(text[col]);
+    for (size_t col = 0; col < text.size() && col < kGlassMaxColumns; ++col)
+      glass.codes[line - 1][col] = uint8_t(text[col]);
   }
   for (uint8_t n = 0; n < 8; ++n) VfdCustomChar(n, glass.custom[0][n]);
   uint8_t line = 0, column = 0;
