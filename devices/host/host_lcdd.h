@@ -31,6 +31,9 @@ void HostLcddClose();
 // On a shared machine one program at a time mirrors its display: the one
 // holding the lock file `path` (taken without waiting; kept until
 // HostLcddReleaseTurn or the program's end). False while another holds it;
-// true also when the file cannot be made at all (then nothing is shared).
-bool HostLcddTakeTurn(const std::string& path);
+// false too with `refused` saying what is wrong when a file is there that is
+// not this user's alone (HostCompanionFileOpen: nobody else's file decides
+// the turns); true also when the file cannot be made at all (then nothing
+// is shared).
+bool HostLcddTakeTurn(const std::string& path, std::string& refused);
 void HostLcddReleaseTurn();

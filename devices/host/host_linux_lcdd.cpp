@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devices/host/host_lcdd.h"
+#include "platform/host/host_lock.h"
 #include "platform/host/host_sys.h"
 
 namespace {
@@ -158,10 +159,20 @@ void HostLcddClose() {
   gNext = 0;
 }
 
-bool HostLcddTakeTurn(const std::string& path) {
+bool HostLcddTakeTurn(const std::string& path, std::string& refused) {
+  refused.clear();
   if (gTurn >= 0) return true;
-  const int fd = SysOpenNoFollow(path, O_RDWR | O_CREAT, 0600);
-  if (fd < 0) return true;
+  int fd = -1;
+  std::string why;
+  switch (HostCompanionFileOpen(path, fd, why)) {
+    case HostCompanion::kOpened:
+      break;
+    case HostCompanion::kRefused:
+      refused = "the LCDd mirror's lock file " + path + " is refused: " + why;
+      return false;
+    case HostCompanion::kFailed:
+      return true;
+  }
   if (!SysFlock(fd, LOCK_EX | LOCK_NB)) {
     SysClose(fd);
     return false;

@@ -184,8 +184,14 @@ bool TakeInput() {
 }
 
 void Connect() {
-  if (!gMirror.turnFile.empty() && !HostLcddTakeTurn(gMirror.turnFile)) {
-    // Another program of the shared machine mirrors it.
+  std::string refused;
+  if (!gMirror.turnFile.empty() && !HostLcddTakeTurn(gMirror.turnFile, refused)) {
+    // Another program of the shared machine mirrors it, or another user's
+    // file holds the turns: said once, tried again as the next try comes.
+    if (!refused.empty() && !gMirror.reported) {
+      gMirror.reported = true;
+      Say(refused + "; the display is not mirrored while it is there.");
+    }
     gMirror.state = LcddState::kWaiting;
     gMirror.retryAtUs = ClockNowUs() + kLcddRetryUs;
     return;

@@ -26,60 +26,151 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_clock.h"
+#include "platform/host/host_sys.h"
+
+namespace {
+
+// Why the bell opened as `fd` is not a named pipe of this user's alone, ""
+// when it is.
+std::string BellFault(int fd) {
+  struct stat st;
+  if (!SysFstat(fd, st)) return SysLastErrorText();
+  if (!S_ISFIFO(st.st_mode)) return "it is not a named pipe";
+  std::string why;
+  return HostOpenFileIsOwnOnly(fd, why) ? "" : why;
+}
+
+// Puts the fresh name `from` in place as `to`, never over a file that is
+// there (EEXIST then): renameat2 with RENAME_NOREPLACE, or where the file
+// system does not know it a second name made and the first removed.
+bool PlaceNew(const std::string& from, const std::string& to) {
+  if (SysRenameAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)) return true;
+  if (SysLastErrno() != EINVAL && SysLastErrno() != ENOSYS) return false;
+  if (!SysLinkAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str())) return false;
+  SysUnlinkAt(AT_FDCWD, from.c_str(), 0);
+  return true;
+}
+
+// Whether `path` is a named pipe of this user's alone, looked at by name
+// without following a link.
+bool IsOwnBell(const std::string& path) {
+  struct stat st;
+  std::string why;
+  return SysFstatAt(AT_FDCWD, path.c_str(), st, AT_SYMLINK_NOFOLLOW) && S_ISFIFO(st.st_mode) &&
+         HostFileIsOwnOnly(path, why);
+}
+
+// A new bell: made mode 0600 under a fresh name of this process, opened and
+// checked there, then put in place, so the bell is whole and this user's
+// before anybody can see it by its name. -1 with `error`; `taken` when a
+// file came into its place meanwhile.
+int MakeBell(const std::string& path, const std::string& bell, bool& taken, std::string& error) {
+  taken = false;
+  // The fresh name holds the moment it is made too, so nobody can make it
+  // ahead; a name that is there all the same is left alone and another
+  // taken.
+  std::string fresh;
+  bool made = false;
+  for (int round = 0; round < 4 && !made; ++round) {
+    fresh = path + "." + std::to_string(HostProcessId()) + "-" + std::to_string(HostMonotonicUs() + round) + ".new";
+    made = SysMkfifoAt(AT_FDCWD, fresh.c_str(), 0600);
+    if (!made && SysLastErrno() != EEXIST) break;
+  }
+  if (!made) {
+    error = bell + " cannot be made: " + SysLastErrorText();
+    return -1;
+  }
+  const int fd = SysOpenAt(AT_FDCWD, fresh.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW);
+  std::string why = fd < 0 ? SysLastErrorText() : BellFault(fd);
+  if (why.empty() && PlaceNew(fresh, path)) return fd;
+  if (why.empty()) {
+    taken = SysLastErrno() == EEXIST;
+    why = SysLastErrorText();
+  }
+  if (fd >= 0) SysClose(fd);
+  SysUnlinkAt(AT_FDCWD, fresh.c_str(), 0);
+  error = bell + " cannot be made: " + why;
+  return -1;
+}
+
+}  // namespace
 
 int HostBellOpen(const std::string& path, std::string& error) {
-  if (mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) {
-    error = path + ": " + std::strerror(errno);
+  const std::string bell = "the clock bell " + path;
+  for (int round = 0; round < 3; ++round) {
+    struct stat looked;
+    if (!SysFstatAt(AT_FDCWD, path.c_str(), looked, AT_SYMLINK_NOFOLLOW)) {
+      if (SysLastErrno() != ENOENT) {
+        error = bell + " cannot be used: " + SysLastErrorText();
+        return -1;
+      }
+      bool taken = false;
+      const int fd = MakeBell(path, bell, taken, error);
+      if (fd >= 0 || !taken) return fd;
+      continue;  // looked at as one that was there
+    }
+    // One that is there (this program's own, kept while it was dropped, or
+    // a leftover of its process number) is used once checked; a device or
+    // a link in its place is never opened at all.
+    if (!S_ISFIFO(looked.st_mode)) {
+      error = bell + " is refused: " + (S_ISLNK(looked.st_mode) ? "it is a symbolic link" : "it is not a named pipe");
+      return -1;
+    }
+    // Looked at by name first (another user's pipe this user may not even
+    // open), then again on the opened pipe.
+    std::string why;
+    if (!HostFileIsOwnOnly(path, why)) {
+      error = bell + " is refused: " + why;
+      return -1;
+    }
+    // Read-write: the pipe never reads as ended between two rings.
+    const int fd = SysOpenAt(AT_FDCWD, path.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+      if (SysLastErrno() == ENOENT) continue;
+      error = bell + " cannot be opened: " + SysLastErrorText();
+      return -1;
+    }
+    struct stat st;
+    why = BellFault(fd);
+    if (why.empty() && (!SysFstat(fd, st) || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino))
+      why = "it was replaced while it was opened";
+    if (why.empty()) return fd;
+    SysClose(fd);
+    error = bell + " is refused: " + why;
     return -1;
   }
-  // Read-write: the pipe never reads as ended between two rings.
-  const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return -1;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode) || st.st_uid != geteuid()) {
-    error = path + " is not a clock bell of this user (a named pipe)";
-    close(fd);
-    return -1;
-  }
-  return fd;
+  error = bell + " cannot be made: it keeps coming and going";
+  return -1;
 }
 
 void HostBellClose(int fd, const std::string& path) {
-  if (fd >= 0) close(fd);
-  if (path.empty()) return;
-  // A bell that is gone already (a follower that ended) is no fault.
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) return;
+  if (fd >= 0) SysClose(fd);
+  // Only a bell of this user's goes: a file somebody else put in its place
+  // stays (a bell that is gone already, a follower that ended, is no fault).
+  if (!path.empty() && IsOwnBell(path)) SysUnlinkAt(AT_FDCWD, path.c_str(), 0);
 }
 
 bool HostBellRing(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = SysOpenAt(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return false;
+  // Rung only when it is a bell of this user's: nobody listens at a file
+  // somebody else put there.
+  if (!BellFault(fd).empty()) {
+    SysClose(fd);
+    return false;
+  }
   const char one = 1;
-  ssize_t n;
-  do {
-    n = write(fd, &one, 1);
-  } while (n < 0 && errno == EINTR);
   // A full pipe has been rung already.
-  const bool ok = n == 1 || errno == EAGAIN;
-  close(fd);
+  const bool ok = SysWrite(fd, &one, 1) == 1 || SysLastErrno() == EAGAIN;
+  SysClose(fd);
   return ok;
 }
 
 bool HostBellDrain(int fd) {
   char buf[256];
   bool rung = false;
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      rung = true;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return rung;
-  }
+  while (SysReadSome(fd, buf, sizeof buf) > 0) rung = true;
+  return rung;
 }
 
 bool HostFutexWait(uint32_t* word, uint32_t expected, uint64_t timeoutUs) {

@@ -203,6 +203,11 @@ bool SysRenameAt(int fromDir, const char* from, int toDir, const char* to, unsig
   return renameat2(fromDir, from, toDir, to, flags) == 0 || SysFailed("rename");
 }
 
+bool SysLinkAt(int fromDir, const char* from, int toDir, const char* to) {
+  ++gSysCalls;
+  return linkat(fromDir, from, toDir, to, 0) == 0 || SysFailed("link");
+}
+
 bool SysUnlinkAt(int dirFd, const char* path, int flags) {
   ++gSysCalls;
   if (Injected(SysCall::kUnlink)) return SysFailed("unlink");

@@ -58,6 +58,9 @@ bool SysFtruncate(int fd, int64_t length);
 bool SysFsync(int fd);
 // renameat2; `flags` e.g. RENAME_NOREPLACE (0 = replace as rename(2) does).
 bool SysRenameAt(int fromDir, const char* from, int toDir, const char* to, unsigned flags = 0);
+// linkat(2) without following a link (flags 0): a second name of the file,
+// never made over one that is there (EEXIST).
+bool SysLinkAt(int fromDir, const char* from, int toDir, const char* to);
 bool SysUnlinkAt(int dirFd, const char* path, int flags);
 bool SysMkdirAt(int dirFd, const char* path, mode_t mode);
 bool SysAccess(const char* path, int mode);

@@ -339,7 +339,7 @@ void ClockFollowStart() {
   if (gBellFd < 0) {
     // Without a bell this program runs on its own time, as on a machine
     // of its own: the foreground does not wait for it.
-    const std::string line = "Virtual clock: " + error + "\n";
+    const std::string line = "Virtual clock: " + error + "; this program runs on its own time\n";
     HostWrite(2, line.data(), line.size());
     return;
   }

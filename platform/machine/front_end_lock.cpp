@@ -18,6 +18,12 @@ bool MachineClaimFrontEnd(std::string& error) {
       if (holder > 0) error += " (process " + std::to_string(holder) + ")";
       error += "; end it first or name another machine file with VELK_MACHINE";
       return false;
+    case HostLockResult::kRefused:
+      // Another user's file in the lock's place would let them hold the
+      // machine or read the number written in it.
+      error = "velk cannot claim the machine file " + machine + ": its lock file " + lock + " is refused: " + why +
+              "; remove it if it is not yours, or name another machine file with VELK_MACHINE";
+      return false;
     case HostLockResult::kFailed:
       break;
   }

@@ -10,5 +10,6 @@
 // Claims the machine of the settings (MachineSettings().machineFile) for
 // this program as its front end, before the machine is opened; a private
 // machine needs no claim. False with one line in `error` when another velk
-// holds the machine or its lock file cannot be used.
+// holds the machine, its lock file is not this user's alone (another user's
+// planted there, or one open to others: left as it is), or it cannot be used.
 bool MachineClaimFrontEnd(std::string& error);

@@ -11,6 +11,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_fs.h"
+#include "platform/host/host_lock.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -225,6 +226,16 @@ bool CheckDefaultMachineFile(const std::string& path, std::string& error) {
 
 bool MachineSettingsCheckMachineFile(const std::string& path, std::string& error) {
   std::string what;
+  // The folder first: in a folder others may write in (and not sticky),
+  // anybody could put a file of theirs in the place of the machine file or
+  // of the files beside it, or take away the ones it has.
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (!HostFolderKeepsFiles(folder, what)) {
+    error = "VELK_MACHINE: " + path + " is refused: its folder " + folder + " is not safe: " + what +
+            "; keep the machine file in a folder of your own or in a sticky one such as /tmp";
+    return false;
+  }
   switch (MachineFileFault(path, what)) {
     case FileFault::kNone:
       return true;
