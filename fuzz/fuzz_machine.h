@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "config/settings.h"
+#include "fuzz/fuzz_drive.h"
 #include "devices/setup/machine_setup.h"
 #include "library/song_store.h"
 #include "library/xms.h"
@@ -27,15 +28,7 @@ struct FuzzProgramExit {
 [[noreturn]] inline void FuzzThrowExit(int code) { throw FuzzProgramExit{code}; }
 
 inline void FuzzMachineStart() {
-  static char folder[] = "/tmp/velk-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  });
+  const std::string folder = FuzzTempFolder();
   MachineSettingsRecord s;
   s.virtualClock = true;
   s.drives = std::string("C=") + folder;

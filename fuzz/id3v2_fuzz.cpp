@@ -21,6 +21,7 @@
 #include <string>
 
 #include "library/tag_read.h"
+#include "fuzz/fuzz_drive.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine_settings.h"
 
@@ -62,19 +63,8 @@ void CheckInfo(const std::string& info) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/velk-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  static std::string host = folder;
-  MachineSettings().drives = "C=" + host;
-  DosReset();
+  FuzzDriveC();
   gPath = "C:\\F.MP3";
-  std::atexit([] {
-    DosDelete(gPath);
-    std::remove(host.c_str());
-  });
   return 0;
 }
 

@@ -41,20 +41,17 @@ bool LptValid(const std::string& a) {
          kind == "gameboy";
 }
 
-char gScratch[] = "/tmp/velk-fuzz-settings-XXXXXX";
+std::string gScratch;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzMachineStart();
-  if (mkdtemp(gScratch) == nullptr || chdir(gScratch) != 0) {
+  gScratch = FuzzTempFolder();
+  if (chdir(gScratch.c_str()) != 0) {
     std::perror("scratch folder");
     std::abort();
   }
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(gScratch, ec);
-  });
   return 0;
 }
 

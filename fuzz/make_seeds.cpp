@@ -3,8 +3,11 @@
 // specially (ID3v2 tags of each version, unsynchronised, with extended
 // headers, frame flags and an appended tag for the ID3v2 target), databases (one of the full store), playlists, configuration
 // files, saved states, key scripts, terminal bytes, host names and DOS
-// paths, menus, command lines, machine settings and a shared machine file.
+// paths, menus, command lines, machine settings, a shared machine file,
+// short songs of each format the player decodes (made by ffmpeg when it is
+// installed) and peers' lines.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +29,114 @@ void Write(const fs::path& folder, const std::string& name, const std::string& b
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+std::string LittleEndian(uint32_t v, int bytes) {
+  std::string b;
+  for (int i = 0; i < bytes; ++i) b.push_back(char(v >> (8 * i)));
+  return b;
+}
+
+// A 16-bit PCM wav file of a square wave, made here (no tool needed).
+std::string SquareWav(uint32_t rate, uint16_t channels, uint32_t frames) {
+  std::string data;
+  for (uint32_t i = 0; i < frames; ++i)
+    for (uint16_t c = 0; c < channels; ++c) data += LittleEndian(uint16_t(i % 20 < 10 ? 6000 : -6000), 2);
+  return "RIFF" + LittleEndian(uint32_t(36 + data.size()), 4) + "WAVEfmt " + LittleEndian(16, 4) +
+         LittleEndian(1, 2) + LittleEndian(channels, 2) + LittleEndian(rate, 4) +
+         LittleEndian(rate * channels * 2, 4) + LittleEndian(channels * 2u, 2) + LittleEndian(16, 2) + "data" +
+         LittleEndian(uint32_t(data.size()), 4) + data;
+}
+
+// A short tone encoded by ffmpeg with `codec` (its options and format);
+// empty when ffmpeg is not installed or fails.
+std::string FfmpegTone(const fs::path& scratch, uint32_t rate, int channels, double seconds, const std::string& codec) {
+  static const bool there = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+  if (!there) return "";
+  const fs::path out = scratch / "tone";
+  const std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=" +
+                          std::to_string(rate) + ":duration=" + std::to_string(seconds) + " -ac " +
+                          std::to_string(channels) + " -map_metadata -1 -fflags +bitexact " + codec + " '" +
+                          out.string() + "'";
+  if (std::system(cmd.c_str()) != 0) return "";
+  std::ifstream in(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(out);
+  return bytes;
+}
+
+// The decode target's seeds: a control byte (the file name: 0 MP3, 1 FLA,
+// 2 OGG, 3 WAV, 4 AAC; plus 5 times the output rate's choice and 20 times
+// the seek's), then the file. Without ffmpeg only the wav files.
+void DecodeSeeds(const fs::path& root) {
+  const fs::path folder = root / "decode";
+  const fs::path scratch = root / "decode-scratch";
+  fs::create_directories(scratch);
+  auto seed = [&](const std::string& name, uint8_t control, const std::string& file) {
+    if (!file.empty()) Write(folder, name, std::string(1, char(control)) + file);
+  };
+  seed("wav", 3, SquareWav(8000, 1, 800));
+  seed("wav-stereo-44k", 3 + 5 * 2 + 20, SquareWav(44100, 2, 2000));
+  seed("wav-8ch", 3 + 5 * 1, SquareWav(48000, 8, 300));
+  const std::string mp3 = FfmpegTone(scratch, 44100, 2, 0.3, "-c:a libmp3lame -b:a 32k -f mp3");
+  seed("mp3", 0, mp3);
+  seed("mp3-seek", 0 + 5 * 3 + 40, mp3);
+  // Joined MP3 files of another rate and channels: the stream changes.
+  const std::string mp3Mono = FfmpegTone(scratch, 22050, 1, 0.3, "-c:a libmp3lame -b:a 24k -f mp3");
+  if (!mp3.empty() && !mp3Mono.empty()) seed("mp3-joined", 0 + 5 * 1, mp3Mono + mp3);
+  seed("mp2", 0, FfmpegTone(scratch, 32000, 2, 0.2, "-c:a mp2 -b:a 64k -f mp2"));
+  const std::string flac = FfmpegTone(scratch, 8000, 2, 0.3, "-c:a flac -f flac");
+  seed("flac", 1, flac);
+  seed("flac-seek", 1 + 5 * 2 + 20, flac);
+  seed("flac-24bit", 1, FfmpegTone(scratch, 48000, 1, 0.1, "-c:a flac -sample_fmt s32 -f flac"));
+  const std::string ogg = FfmpegTone(scratch, 22050, 2, 0.3, "-c:a libvorbis -q:a 0 -f ogg");
+  seed("ogg", 2, ogg);
+  // A chained Ogg stream: two streams of other rates one after the other.
+  const std::string oggMono = FfmpegTone(scratch, 11025, 1, 0.2, "-c:a libvorbis -q:a 0 -f ogg");
+  if (!ogg.empty() && !oggMono.empty()) seed("ogg-chained", 2 + 5 * 3, ogg + oggMono);
+  seed("opus", 2, FfmpegTone(scratch, 48000, 2, 0.2, "-c:a libopus -b:a 16k -f ogg"));
+  const std::string aac = FfmpegTone(scratch, 44100, 2, 0.3, "-c:a aac -b:a 32k -f adts");
+  seed("aac", 4, aac);
+  seed("aac-seek", 4 + 5 * 1 + 40, aac);
+  seed("m4a", 4, FfmpegTone(scratch, 22050, 1, 0.2, "-c:a aac -b:a 24k -f ipod"));
+  seed("ac3", 4, FfmpegTone(scratch, 48000, 2, 0.2, "-c:a ac3 -b:a 64k -f ac3"));
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+}
+
+// The peer lines target's seeds: a byte for the longest line and the flood
+// share, then steps (turns with their reads' sizes and bytes, clock steps,
+// answers asked for).
+std::string PeerRead(const std::string& bytes) {
+  // A turn (step 0) whose read takes `bytes` (at most 127 of them).
+  return std::string(1, '\0') + char(bytes.size()) + bytes;
+}
+
+void PeerLineSeeds(const fs::path& root) {
+  const fs::path folder = root / "peer_lines";
+  // 512 bytes a line, a share of 256 (LCDd): the greeting and its answers.
+  const char lcdd = char(6 + 8 * 6);
+  Write(folder, "lcdd", std::string(1, lcdd) + "\x03" + PeerRead("connect LCDproc 0.5.9 protocol 0.3 lcd wid 20 hgt 4 cellwid 5 cellhgt 8\n") +
+                            PeerRead("success\nhuh? Invalid command \"x\"\nlisten velk\n") + "\x02\x80" +
+                            PeerRead("ignore velk\r\nsucc") + PeerRead("ess\n"));
+  // 256 bytes a line (lircd): button events, a reply block, a stream's end.
+  const char lirc = char(5 + 8 * 6);
+  Write(folder, "lirc", std::string(1, lirc) + PeerRead("0000000000f40bf0 00 KEY_UP myremote\n") +
+                            PeerRead("BEGIN\nLIST\nSUCCESS\nEND\n0000000000f40bf0 01 KEY_UP myremote\n") +
+                            "\x02\x10" + PeerRead("00000 00 KEY_OK  remote  extra\n") + std::string("\x00\xff", 2));
+  // A flood of empty lines, and a line far too long, in full reads.
+  std::string flood(1, char(4 + 8 * 2));
+  for (int i = 0; i < 12; ++i) flood += std::string("\x01\x8f", 2) + std::string(248, '\n');
+  Write(folder, "flood", flood);
+  std::string longLine(1, char(3 + 8 * 3));
+  for (int i = 0; i < 6; ++i) longLine += std::string(1, '\0') + "\xe0" + std::string(896, 'x');
+  Write(folder, "long", longLine + PeerRead("\r\nnext\n"));
+  // Answers asked for, then as many lines in that second, then a new second.
+  std::string asked(1, char(4 + 8 * 1));
+  asked += std::string(10, '\x03') + PeerRead(std::string(15, '\n')) + "\x02\x7d" + PeerRead(std::string(6, '\n'));
+  Write(folder, "asked", asked);
+  // The press box: 64 bytes a line, no flood share.
+  Write(folder, "box", std::string(1, char(4 + 8 * 7)) + "\x03" + PeerRead("000000000101\n00000000\r\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +145,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
+  DecodeSeeds(root);
+  PeerLineSeeds(root);
   const std::vector<std::string> comments = {"ARTIST=Band", "TITLE=Song \xE2\x80\x93 Live", "ALBUM=Disc",
                                              "GENRE=Rock"};
   const std::string list = VorbisCommentList("vendor", comments);

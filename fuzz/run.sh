@@ -5,7 +5,7 @@
 #
 #   fuzz/run.sh [target...]   targets: mp3 ogg fla ape m4a opu id3v2 cp437 m3d m3u ini
 #                             state keys terminal dos menu velkcmd machine_settings
-#                             machine_file
+#                             machine_file decode peer_lines
 #                             (default: all)
 #
 # FUZZ_TIME   seconds per target (default 30)
@@ -17,7 +17,7 @@ set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${FUZZ_OUT:-$ROOT/build-fuzz}
 TIME=${FUZZ_TIME:-30}
-TARGETS=${*:-mp3 ogg fla ape m4a opu id3v2 cp437 m3d m3u ini state keys terminal dos menu velkcmd machine_settings machine_file}
+TARGETS=${*:-mp3 ogg fla ape m4a opu id3v2 cp437 m3d m3u ini state keys terminal dos menu velkcmd machine_settings machine_file decode peer_lines velkweb}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 if ! command -v clang++ >/dev/null 2>&1; then

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "library/tag_read.h"
+#include "fuzz/fuzz_drive.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine_settings.h"
 
@@ -45,19 +46,8 @@ void CheckInfo(const std::string& info) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/velk-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  static std::string host = folder;
-  MachineSettings().drives = "C=" + host;
-  DosReset();
+  FuzzDriveC();
   gPath = std::string("C:\\F") + FUZZ_EXT;
-  std::atexit([] {
-    DosDelete(gPath);
-    std::remove(host.c_str());
-  });
   return 0;
 }
 

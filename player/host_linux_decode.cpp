@@ -23,6 +23,13 @@ constexpr int kIoBufferSize = 32768;
 // gigabytes of zeros after its last frame would otherwise be read to its end,
 // and FFmpeg's parsers give up (abort) once they have gathered 512 MB.
 constexpr uint64_t kMaxBytesWithoutAudio = uint64_t(16) << 20;
+// The rates a song may have: a header's rate beyond these (a damaged file
+// may claim a gigahertz) would make the resampler build filters for many
+// seconds, or fix the output at a rate no sound device has.
+constexpr int kMinRate = 4000;
+constexpr int kMaxRate = 768000;
+
+bool RateUsable(int rate) { return rate >= kMinRate && rate <= kMaxRate; }
 
 struct Decoder {
   DosHandle file = kNoFile;
@@ -148,7 +155,7 @@ bool SameInput(const AVFrame* f) {
 bool MakeResampler(const AVFrame* f) {
   swr_free(&gDec.swr);
   av_channel_layout_uninit(&gDec.inLayout);
-  if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0) return false;
+  if (!RateUsable(f->sample_rate) || f->ch_layout.nb_channels <= 0) return false;
   if (av_channel_layout_copy(&gDec.inLayout, &f->ch_layout) < 0) return false;
   gDec.inFormat = f->format;
   gDec.inRate = f->sample_rate;
@@ -328,6 +335,8 @@ bool VpDecodeOpen(std::string_view dosPath, uint32_t outRate, VpTrackInfo& info,
   if (first < 0) return fail("cannot decode");
   if (first == 0) return fail(gDec.tooLongWithoutAudio ? NoAudioFor() : "no audio");
   gDec.frameHeld = true;
+  if (!RateUsable(gDec.frame->sample_rate))
+    return fail("sample rate out of range: " + std::to_string(gDec.frame->sample_rate) + " Hz");
   gDec.outRate = outRate != 0 ? outRate : uint32_t(gDec.frame->sample_rate);
   if (!MakeResampler(gDec.frame)) return fail("cannot convert the samples");
 

@@ -36,10 +36,12 @@ bool PeerLinesCount(PeerLines& p, uint32_t units, uint32_t floodLines) {
   if (units == 0) return false;
   Window(p);
   p.windowLines += units;
-  return p.windowLines > floodLines + p.windowAsked;
+  // Counted wide: a share of ~0 (no flood) stays one with answers asked.
+  return uint64_t(p.windowLines) > uint64_t(floodLines) + p.windowAsked;
 }
 
-bool PeerLinesNext(PeerLines& p, size_t maxLine, std::string& text, bool& tooLong, uint32_t& units) {
+bool PeerLinesNext(PeerLines& p, size_t maxLine, std::string& text, bool& tooLong, uint32_t& units,
+                   uint32_t maxUnits) {
   if (maxLine > kPeerLineMax) maxLine = kPeerLineMax;
   units = 0;
   while (p.rxAt < p.rxEnd) {
@@ -65,7 +67,7 @@ bool PeerLinesNext(PeerLines& p, size_t maxLine, std::string& text, bool& tooLon
       ++units;
     }
     if (++p.droppedBytes % maxLine == 0) ++units;
-    if (units >= kPeerLinesPerTurn) return false;
+    if (units >= maxUnits) return false;
   }
   return false;
 }

@@ -48,8 +48,10 @@ void PeerLinesAsked(PeerLines& p);
 // without its "\n" (and a "\r" before it); `tooLong` when the line was longer
 // (`text` then holds its start). `units`: the lines and long lines' pieces
 // (one a `maxLine` bytes) this call took, for the turn's and the window's
-// count. False when the read is used up without a whole line.
-bool PeerLinesNext(PeerLines& p, size_t maxLine, std::string& text, bool& tooLong, uint32_t& units);
+// count; a long line stops once they reach `maxUnits`, what is left of the
+// turn's share. False when the read is used up without a whole line.
+bool PeerLinesNext(PeerLines& p, size_t maxLine, std::string& text, bool& tooLong, uint32_t& units,
+                   uint32_t maxUnits = kPeerLinesPerTurn);
 // Counts `units` in the flood window; true when the window now holds more
 // than `floodLines` beyond the answers asked for in it.
 bool PeerLinesCount(PeerLines& p, uint32_t units, uint32_t floodLines);
@@ -71,7 +73,7 @@ PeerTurn PeerLinesTurn(PeerLines& p, size_t maxLine, uint32_t floodLines, Read r
   for (uint32_t handled = 0; handled < kPeerLinesPerTurn;) {
     bool tooLong = false;
     uint32_t units = 0;
-    const bool whole = PeerLinesNext(p, maxLine, text, tooLong, units);
+    const bool whole = PeerLinesNext(p, maxLine, text, tooLong, units, kPeerLinesPerTurn - handled);
     handled += units;
     if (PeerLinesCount(p, units, floodLines)) return PeerTurn::kFlood;
     if (!whole) break;

@@ -114,6 +114,29 @@ TEST_F(PeerLinesTest, MoreLinesInASecondThanThePeersShareIsAFlood) {
   EXPECT_EQ(Turn(64, 20), PeerTurn::kDone);
 }
 
+TEST_F(PeerLinesTest, ALongLineAfterOtherLinesGetsOnlyWhatIsLeftOfTheTurn) {
+  // 31 lines leave one unit of the turn: the long line after them stops at
+  // its first byte beyond the longest (one piece), not 32 pieces later.
+  peer.chunks = {std::string(kPeerLinesPerTurn - 1, '\n') + std::string(600, 'y') + "\n"};
+  EXPECT_EQ(Turn(8), PeerTurn::kMore);
+  EXPECT_EQ(got.size(), size_t(kPeerLinesPerTurn - 1));
+  EXPECT_EQ(p.rxAt, kPeerLinesPerTurn - 1 + 8 + 1);
+  // The rest of it on the next turns, as one line too long.
+  while (Turn(8) == PeerTurn::kMore) {
+  }
+  ASSERT_EQ(got.size(), size_t(kPeerLinesPerTurn));
+  EXPECT_EQ(got.back(), std::make_pair(std::string(8, 'y'), true));
+}
+
+TEST_F(PeerLinesTest, AShareWithoutLimitStaysOneWhenAnswersAreAsked) {
+  // ~0 is the press box's "no flood"; the answers asked must not wrap it
+  // round to a share of none.
+  PeerLinesAsked(p);
+  peer.chunks = {"a\nb\n"};
+  EXPECT_EQ(Turn(64, ~0u), PeerTurn::kDone);
+  EXPECT_EQ(got.size(), 2u);
+}
+
 TEST_F(PeerLinesTest, BytesWithoutALineEndCountAsLinesAndAreAFloodInFixedMemory) {
   for (int i = 0; i < 400; ++i) peer.chunks.push_back(std::string(kPeerReadBytes, 'x'));
   PeerTurn turn = PeerTurn::kDone;

@@ -8,6 +8,7 @@
 #include "platform/bios/keyboard.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine_settings.h"
+#include "player/vp_decode.h"
 #include "player/vp_output.h"
 #include "player/vp_player.h"
 #include "tests/player/player_support.h"
@@ -151,6 +152,46 @@ TEST(PlayerAudio, ALaterSongOfAnotherRateIsResampledToTheFirstOnesRate) {
   EXPECT_EQ(w.rate, 32000u);
   EXPECT_NEAR(w.Seconds(), 2.0, 0.02);
   EXPECT_NEAR(MeasuredFrequency(w), 1000.0, 10.0);   // the second song neither faster nor slower
+}
+
+// A 16-bit stereo PCM wav file of `frames` frames of a square wave of
+// rate / 32 Hz whose header claims `rate`.
+std::string SquareWav(uint32_t rate, uint32_t frames) {
+  auto le = [](uint32_t v, int bytes) {
+    std::string b;
+    for (int i = 0; i < bytes; ++i) b.push_back(char(v >> (8 * i)));
+    return b;
+  };
+  std::string data;
+  for (uint32_t i = 0; i < frames; ++i) data += le(uint16_t(i % 32 < 16 ? 8000 : -8000), 2) + le(0, 2);
+  return "RIFF" + le(uint32_t(36 + data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(rate, 4) +
+         le(rate * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(uint32_t(data.size()), 4) + data;
+}
+
+TEST(PlayerAudio, AFileClaimingARateNoSoundHasIsMarkedAndTheOthersPlay) {
+  SimPc pc;
+  pc.Start();
+  // A damaged header's rate would have the resampler build filters for
+  // many seconds (a gigahertz) or a song of a few bytes last for minutes.
+  pc.WriteFile("GOOD.WAV", SquareWav(32000, 16000));
+  pc.WriteFile("HUGE.WAV", SquareWav(1180388950, 4000));
+  pc.WriteFile("SLOW.WAV", SquareWav(1, 200));
+  pc.WriteFile("LOW.WAV", SquareWav(3999, 2000));
+  pc.WriteFile("HIGH.WAV", SquareWav(768000, 192000));
+  pc.WriteFile("L.M3U", "C:\\GOOD.WAV\r\nC:\\HUGE.WAV\r\nC:\\SLOW.WAV\r\nC:\\LOW.WAV\r\nC:\\HIGH.WAV\r\n");
+  ASSERT_EQ(RunPlayer(pc, {"/X", "C:\\L.M3U"}), 0);
+  const uint8_t expected[] = {kVpEntryPlayed, kVpEntryBad, kVpEntryBad, kVpEntryBad, kVpEntryPlayed};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(VpList.entries[i].state, expected[i]) << VpList.entries[i].path;
+  const WavContent w = ReadWav(pc.HostPath("out.wav"));
+  ASSERT_TRUE(w.ok);
+  EXPECT_EQ(w.rate, 32000u);
+  EXPECT_NEAR(w.Seconds(), 0.75, 0.02);   // the good song and the 768 kHz one, resampled
+  // The reason names the rate.
+  VpTrackInfo info;
+  std::string error;
+  EXPECT_FALSE(VpDecodeOpen("C:\\HUGE.WAV", 0, info, error));
+  EXPECT_EQ(error, "sample rate out of range: 1180388950 Hz");
+  VpDecodeClose();
 }
 
 TEST(PlayerAudio, WithoutASoundDeviceItNamesItOnceAndPlaysByTheClock) {
