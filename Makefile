@@ -18,11 +18,11 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# velk, the programs it runs, the tools beside it, remchk, and the demo jukebox (BUILD/demo):
+# velk, the programs it runs, the tools beside it (velkweb too), remchk, and the demo jukebox (BUILD/demo):
 # what make demo and tools/velk-run need, without the tests and benchmarks.
 programs: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target velk velkcmd velkplay velktsr velkshow velkpress velkcheck velkview remchk demo_data
+	cmake --build $(BUILD) -j $(JOBS) --target velk velkcmd velkplay velktsr velkshow velkpress velkcheck velkview velkweb remchk demo_data
 
 demo: programs
 	@sh tools/demo.sh $(BUILD)
@@ -73,13 +73,14 @@ PIN ?= $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $$(($$(npro
 bench: deps
 	@sh tools/install-deps.sh bench
 	cmake -S . -B $(RELBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench add_bench player_bench tsr_bench display_bench
+	cmake --build $(RELBUILD) -j $(JOBS) --target search_bench library_bench add_bench player_bench tsr_bench display_bench velkweb_bench
 	@rc=0; $(PIN) $(RELBUILD)/bench/search_bench || rc=$$?; \
 	  $(PIN) $(RELBUILD)/bench/library_bench || rc=$$?; \
 	  $(PIN) $(RELBUILD)/bench/add_bench || rc=$$?; \
 	  $(PIN) $(RELBUILD)/bench/player_bench || rc=$$?; \
 	  $(PIN) $(RELBUILD)/bench/tsr_bench || rc=$$?; \
-	  $(PIN) $(RELBUILD)/bench/display_bench || rc=$$?; exit $$rc
+	  $(PIN) $(RELBUILD)/bench/display_bench || rc=$$?; \
+	  $(PIN) $(RELBUILD)/bench/velkweb_bench || rc=$$?; exit $$rc
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) build-fuzz build-rel

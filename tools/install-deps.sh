@@ -5,7 +5,8 @@
 #                            make their tones with them)
 #                            libcdio and its paranoia layer (real CD drives), libpng (velkview's
 #                            pictures of the display)
-#                            lcdproc (LCDd, which the display mirror's tests run with its text driver)
+#                            lcdproc (LCDd, which the display mirror's tests run with its text driver), cpp-httplib
+#                            (velkweb) and chromium (the browser velkweb's page test drives)
 #   install-deps.sh fuzz     clang with the libFuzzer runtime (the fuzz targets)
 #   install-deps.sh bench    Google Benchmark (the benchmarks), TagLib, mutagen and mpd with mpc
 #                            (the tag readers other players use, timed beside ours)
@@ -33,6 +34,9 @@ case $what in
     [ -f /usr/include/cdio/paranoia/paranoia.h ] || missing="$missing libcdio-paranoia-dev"
     [ -x /usr/sbin/LCDd ] || command -v LCDd >/dev/null 2>&1 || missing="$missing lcdproc"
     [ -f /usr/include/png.h ] || missing="$missing libpng-dev"
+    # velkweb's HTTP library, and the browser its page's test drives.
+    [ -f /usr/include/httplib.h ] || missing="$missing libcpp-httplib-dev"
+    command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
     ;;
   fuzz)
     command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
