@@ -11,16 +11,6 @@
 
 namespace {
 
-// The source folder of the build the tests belong to, as CMake recorded it.
-std::string SourceDir() {
-  std::ifstream cache(BuildDir() + "/CMakeCache.txt");
-  std::string line;
-  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-  while (std::getline(cache, line))
-    if (line.rfind(key, 0) == 0) return line.substr(key.size());
-  return "";
-}
-
 class VelkRunTest : public ::testing::Test {
  protected:
   void SetUp() override {

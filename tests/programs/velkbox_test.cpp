@@ -22,15 +22,6 @@ extern "C" char** environ;
 
 namespace {
 
-std::string SourceDir() {
-  std::ifstream cache(BuildDir() + "/CMakeCache.txt");
-  std::string line;
-  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-  while (std::getline(cache, line))
-    if (line.rfind(key, 0) == 0) return line.substr(key.size());
-  return "";
-}
-
 std::string Velkbox() { return SourceDir() + "/tools/velkbox"; }
 
 // Waits (sleeping) until `done` or about 30 s have passed.

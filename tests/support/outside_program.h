@@ -23,6 +23,16 @@ inline std::string BuildDir() {
   const char* dir = std::getenv("VELK_BUILD_DIR");
   return dir != nullptr ? dir : "";
 }
+// The source folder of the build the tests belong to, as CMake recorded it.
+inline std::string SourceDir() {
+  std::ifstream cache(BuildDir() + "/CMakeCache.txt");
+  std::string line;
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  while (std::getline(cache, line))
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  return "";
+}
+
 inline std::string VelkBinary() { return BuildDir() + "/frontend/velk"; }
 inline std::string VelkCmdBinary() { return BuildDir() + "/frontend/velkcmd"; }
 inline std::string RecordArgsBinary() { return BuildDir() + "/tests/velk_record_args"; }

@@ -72,19 +72,6 @@ void SetStatus(const std::string& text) {
   ++gStatusSerial;
 }
 
-// The press length of the emulated receiver on the machine's first COM port
-// that has one; 0 when none has.
-size_t ReceiverDigits() {
-  for (const UartRegs& com : Devices().com) {
-    const Attachment* a = AttachmentAt(com.attached);
-    if (!a) continue;
-    const std::string name = a->name;
-    if (name == "irman") return 12;
-    if (name == "x10") return 6;
-  }
-  return 0;
-}
-
 void OnKey(uint8_t scan, uint8_t character) {
   if (gQuit) return;
   if (character == 'q' || character == 'Q' || scan == kScanEsc || character == 3) {
@@ -93,7 +80,7 @@ void OnKey(uint8_t scan, uint8_t character) {
   }
   const uint16_t code = ViewButtonOfKey(scan, character);
   if (code == 0) return;
-  const size_t digits = ReceiverDigits();
+  const size_t digits = ViewReceiverDigits();
   if (digits == 0) {
     SetStatus("No emulated remote on this machine");
     return;

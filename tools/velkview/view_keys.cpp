@@ -1,6 +1,8 @@
 // The table of velkview's button keys and the help rows that name them.
 #include "tools/velkview/view_keys.h"
 
+#include "devices/board/attachment.h"
+#include "devices/board/device_area.h"
 #include "platform/bios/keyboard.h"
 
 namespace {
@@ -66,4 +68,15 @@ std::vector<std::string> ViewWrap(const std::string& words, int width) {
   }
   if (!row.empty()) rows.push_back(row);
   return rows;
+}
+
+size_t ViewReceiverDigits() {
+  for (const UartRegs& com : Devices().com) {
+    const Attachment* a = AttachmentAt(com.attached);
+    if (!a) continue;
+    const std::string name = a->name;
+    if (name == "irman") return 12;
+    if (name == "x10") return 6;
+  }
+  return 0;
 }

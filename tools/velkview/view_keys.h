@@ -23,6 +23,11 @@ uint16_t ViewButtonOfKey(uint8_t scan, uint8_t character);
 // hexadecimal digits long (12 irman, 6 x10).
 std::string ViewPressHex(uint16_t code, size_t digits);
 
+// The press length of the emulated receiver on the running machine's first
+// COM port that has one (12 hexadecimal digits for irman, 6 for x10); 0 when
+// none has.
+size_t ViewReceiverDigits();
+
 // The keys as help rows, wrapped at word ends to `width` columns.
 std::vector<std::string> ViewHelpRows(int width);
 // Any text so wrapped (a word longer than a row is cut).

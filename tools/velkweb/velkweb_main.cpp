@@ -107,7 +107,7 @@ bool gPublished = false;
 void Look() {
   std::lock_guard<std::mutex> hostLock(gHostCalls);
   if (gLooks++ % kRunningEveryLooks == 0) gRunning = WebJukeboxRunning(gMachine);
-  const size_t digits = WebReceiverDigits();
+  const size_t digits = ViewReceiverDigits();
   const uint64_t mark = WebMark() ^ (gRunning ? 0x9E3779B97F4A7C15ull : 0) ^ (uint64_t(digits) << 56);
   if (gPublished && mark == gLastMark) return;
   std::string json = WebStateJson(gRunning, digits);

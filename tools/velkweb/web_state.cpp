@@ -35,16 +35,6 @@ bool WebJukeboxRunning(const std::string& machine) {
   return pid > 0 && HostProcessLook(pid, start) == HostProcessState::kRunning;
 }
 
-size_t WebReceiverDigits() {
-  for (const UartRegs& com : Devices().com) {
-    const Attachment* a = AttachmentAt(com.attached);
-    if (!a) continue;
-    const std::string name = a->name;
-    if (name == "irman") return 12;
-    if (name == "x10") return 6;
-  }
-  return 0;
-}
 
 uint64_t WebMark() {
   // The glass's own mark, and FNV-1a over the screen's characters and

@@ -15,9 +15,6 @@
 // machine file's name + ".velk") names a process that is there and not
 // stopped.
 bool WebJukeboxRunning(const std::string& machine);
-// The press length of the emulated receiver on the first COM port that has
-// one (12 irman, 6 x10); 0 when none has.
-size_t WebReceiverDigits();
 // Changes with every change of the display's registers or the text screen.
 uint64_t WebMark();
 // The page's state: {"running":..., "remote":..., "glass":{...}, "text":...,
