@@ -52,20 +52,20 @@ std::string UpperName(const std::string& name) {
 using Lanes = uint8_t __attribute__((vector_size(16)));
 using SignedLanes = int8_t __attribute__((vector_size(16)));
 
-Lanes LanesAt(const uint8_t* p) {
+[[gnu::always_inline]] inline Lanes LanesAt(const uint8_t* p) {
   Lanes v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-Lanes Each(uint8_t b) { return Lanes{} + b; }
+[[gnu::always_inline]] inline Lanes Each(uint8_t b) { return Lanes{} + b; }
 
 // The lanes of a comparison (0xFF or 0 each) as bits, lane i as bit i:
 // one instruction where the processor has it, else the high bit of each
 // byte gathered by a multiplication.
 #if defined(__SSE2__)
 using CharLanes = char __attribute__((vector_size(16)));
-uint32_t LaneBits(Lanes m) { return uint32_t(__builtin_ia32_pmovmskb128(CharLanes(m))); }
+[[gnu::always_inline]] inline uint32_t LaneBits(Lanes m) { return uint32_t(__builtin_ia32_pmovmskb128(CharLanes(m))); }
 #else
 uint32_t LaneBits(Lanes m) {
   uint64_t halves[2];
@@ -78,7 +78,7 @@ uint32_t LaneBits(Lanes m) {
 
 // Lanes from `low` up to, not including, low + n: c - low below n, moved
 // by 80h into a signed comparison (one add and one compare).
-Lanes InRange(Lanes c, uint8_t low, uint8_t n) {
+[[gnu::always_inline]] inline Lanes InRange(Lanes c, uint8_t low, uint8_t n) {
   return Lanes(SignedLanes(c + Each(uint8_t(0x80 - low))) < (SignedLanes{} + int8_t(n - 0x80)));
 }
 
@@ -86,7 +86,7 @@ Lanes InRange(Lanes c, uint8_t low, uint8_t n) {
 // " * + , / : ; < = > ? [ ] | and DEL. Every other character is a DOS name
 // character (code page 437 letters from 80h up included), the folder mark
 // or the dot.
-Lanes NotInPath(Lanes c) {
+[[gnu::always_inline]] inline Lanes NotInPath(Lanes c) {
   return InRange(c, 0, 0x21) | Lanes(c == Each('"')) | InRange(c, '*', 3) | Lanes(c == Each('/')) |
          InRange(c, ':', 6) | Lanes(c == Each('[')) | Lanes(c == Each(']')) | Lanes(c == Each('|')) |
          Lanes(c == Each(0x7F));

@@ -65,6 +65,120 @@ std::vector<FolderEntry> ScanReadFolder(const std::string& path) {
 // is not gone into either.
 bool PathFits(const std::string& path) { return path.size() <= kPathMax; }
 
+// ---- What the walks of this run learned of each folder --------------------------------
+//
+// A folder listed in full leaves its mark: its stamp (DosFolderStamp, taken
+// before the listing, so the names seen are at least that new) and its
+// audio files whose paths fit, as a count and a sum of their path keys.
+// A later walk that finds the same settled stamp knows those files without
+// a look at any entry: the counts take them from the mark, and an Add
+// passes the folder over when the store's songs of that folder are exactly
+// those files (SongStoreFolderSongs, from the path index, which follows
+// every clear, load, sort and change of the store). Its subfolders are
+// still walked, each judged by its own stamp.
+struct FolderMark {
+  uint64_t key = 0;      // SongPathKey of the folder's path; 0: a free slot
+  uint64_t stamp = 0;    // the folder's stamp folded into one key
+  uint64_t keySum = 0;   // the sum of SongPathKey over its files
+  uint32_t files = 0;
+  uint32_t subfolders = 0;   // none: the folder is not even listed again
+};
+struct MarkTable {
+  std::vector<FolderMark> slots;   // open addressing, a power of two
+  uint32_t used = 0;
+};
+MarkTable gMarks;
+
+uint64_t StampKey(const DosStamp& st) {
+  uint64_t h = uint64_t(st.changeNs) * 0x9e3779b97f4a7c15ull;
+  h = (h ^ st.device) * 0xff51afd7ed558ccdull;
+  h = (h ^ st.inode) * 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 29;
+  return h == 0 ? 1 : h;
+}
+
+FolderMark* MarkSlot(uint64_t key, bool make) {
+  MarkTable& t = gMarks;
+  if (t.slots.empty()) {
+    if (!make) return nullptr;
+    t.slots.assign(256, {});
+  }
+  if (make && (t.used + 1) * 2 > t.slots.size()) {
+    std::vector<FolderMark> old(t.slots.size() * 2);
+    std::swap(old, t.slots);
+    const size_t mask = t.slots.size() - 1;
+    for (const FolderMark& m : old) {
+      if (m.key == 0) continue;
+      size_t i = m.key & mask;
+      while (t.slots[i].key != 0) i = (i + 1) & mask;
+      t.slots[i] = m;
+    }
+  }
+  const size_t mask = t.slots.size() - 1;
+  size_t i = key & mask;
+  while (t.slots[i].key != 0 && t.slots[i].key != key) i = (i + 1) & mask;
+  if (t.slots[i].key == 0) {
+    if (!make) return nullptr;
+    t.slots[i].key = key;
+    ++t.used;
+  }
+  return &t.slots[i];
+}
+
+// Whether the store's songs of `path` are exactly the files of its mark.
+bool StoreHoldsMarked(const std::string& path, const FolderMark& m) {
+  uint32_t count = 0;
+  uint64_t keySum = 0;
+  return SongStoreFolderSongs(path, count, keySum) && count == m.files && keySum == m.keySum;
+}
+
+// The entries of `path` for a walk: all of them (false), or, for a folder
+// whose mark still holds (and, with `forAdd`, whose files are all songs
+// already), its subfolders alone (true). `own` gets its audio files whose
+// paths fit, either way.
+bool ViewFolder(const std::string& path, bool forAdd, std::vector<FolderEntry>& entries, uint32_t& own) {
+  DosStamp st;
+  const bool stamped = DosFolderStamp(path, st) && st.settled;
+  const uint64_t key = SongPathKey(path);
+  if (stamped) {
+    const FolderMark* m = MarkSlot(key, false);
+    if (m != nullptr && m->stamp == StampKey(st) && (!forAdd || StoreHoldsMarked(path, *m))) {
+      entries.clear();
+      own = m->files;
+      if (m->subfolders == 0) return true;
+      std::vector<std::string> subfolders;
+      if (DosListSubfolders(path, subfolders)) {
+        for (std::string& name : subfolders) entries.push_back({std::move(name), true});
+        return true;
+      }
+    }
+  }
+  entries = ScanReadFolder(path);
+  own = 0;
+  uint64_t keySum = 0;
+  uint32_t subfolders = 0;
+  for (const FolderEntry& e : entries) {
+    if (e.folder) {
+      ++subfolders;
+      continue;
+    }
+    const std::string file = path + e.name;
+    if (!PathFits(file)) continue;
+    ++own;
+    keySum += SongPathKey(file);
+  }
+  if (stamped) {
+    FolderMark* m = MarkSlot(key, true);
+    m->stamp = StampKey(st);
+    m->keySum = keySum;
+    m->files = own;
+    m->subfolders = subfolders;
+  } else if (FolderMark* m = MarkSlot(key, false)) {
+    m->stamp = 0;   // no stamp matches it
+  }
+  return false;
+}
+
 // Whether a name's first character has a pass of its own in ScanNameOrder.
 bool InNameOrder(char first) { return first != '\0' && std::strchr(kScanNameOrder, first) != nullptr; }
 
@@ -92,12 +206,10 @@ bool ForEachInScanOrder(const std::vector<FolderEntry>& entries, bool folders, T
 // The own audio files of `path` and those of the whole tree below it, in one
 // walk (16 bits each, wrapping as DOS counts).
 void ScanCountPair(const std::string& path, uint16_t& own, uint16_t& all) {
-  own = 0;
-  all = 0;
-  const std::vector<FolderEntry> entries = ScanReadFolder(path);
-  for (const FolderEntry& e : entries) {
-    if (!e.folder && PathFits(path + e.name)) ++own;
-  }
+  std::vector<FolderEntry> entries;
+  uint32_t files = 0;
+  ViewFolder(path, false, entries, files);
+  own = uint16_t(files);
   all = own;
   for (const FolderEntry& e : entries) {
     const std::string sub = path + e.name + "\\";
@@ -134,7 +246,11 @@ void ScanAddSong(const std::string& path) {
 }
 
 void ScanAddTree(const std::string& path, bool recurse) {
-  const std::vector<FolderEntry> entries = ScanReadFolder(path);
+  std::vector<FolderEntry> entries;
+  uint32_t files = 0;
+  // A folder whose files are all songs already, unchanged since, is passed
+  // over: only its subfolders come back.
+  ViewFolder(path, true, entries, files);
   const bool done = ForEachInScanOrder(entries, false, [&path](const FolderEntry& e) {
     ScanAddSong(path + e.name);
     return !ScanStoreFull;
@@ -244,7 +360,9 @@ void BrowserShowFolders(BrowserRecord& b) {
   b.names.clear();
   b.count = 0;
   b.cursor = 1;
-  const std::vector<FolderEntry> entries = ScanReadFolder(b.current);
+  std::vector<FolderEntry> entries;
+  uint32_t files = 0;
+  ViewFolder(b.current, false, entries, files);
   ForEachInScanOrder(entries, true, [&b](const FolderEntry& e) {
     const std::string f = b.current + e.name + "\\";
     uint16_t own = 0, all = 0;
@@ -257,7 +375,10 @@ void BrowserShowFolders(BrowserRecord& b) {
 
 // Whether a folder has a subfolder to go into.
 bool HasSubfolder(const std::string& folder) {
-  for (const FolderEntry& e : ScanReadFolder(folder))
+  std::vector<FolderEntry> entries;
+  uint32_t files = 0;
+  ViewFolder(folder, false, entries, files);
+  for (const FolderEntry& e : entries)
     if (e.folder) return true;
   return false;
 }
@@ -275,10 +396,10 @@ bool ScanIsAudioName(const std::string& name) {
 uint16_t ScanCountSongs(const std::string& path, bool recurse) {
   uint16_t own, all;
   if (!recurse) {
-    own = 0;
-    for (const FolderEntry& e : ScanReadFolder(path))
-      if (!e.folder && PathFits(path + e.name)) ++own;
-    return own;
+    std::vector<FolderEntry> entries;
+    uint32_t files = 0;
+    ViewFolder(path, false, entries, files);
+    return uint16_t(files);
   }
   ScanCountPair(path, own, all);
   return all;
@@ -447,4 +568,6 @@ std::string DriveChoose() {
 void ScanReset() {
   ScanStoreFull = false;
   ScanAdded = 0;
+  MarkTable none;
+  std::swap(gMarks, none);
 }

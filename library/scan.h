@@ -13,7 +13,10 @@
 // listing take every name, so the counts shown are the songs added (a song
 // already in the store excepted). Each folder is listed once by one
 // directory search and the walk works from that list, so folders nest as
-// deep as the paths allow.
+// deep as the paths allow. A later walk in the same run passes over a folder
+// whose change time has not moved and whose files are all songs in the store
+// already (its subfolders still walked, each by its own stamp); the counts
+// shown come from the same record.
 #pragma once
 
 #include <cstdint>

@@ -44,6 +44,16 @@ struct PathIndex {
   std::vector<uint32_t> start;     // by song - 1, into chars
   std::vector<uint8_t> length;     // by song - 1
   std::string chars;
+  // The distinct paths of each folder (a path's line form up to its last
+  // backslash), by the folder's key: how many, and the sum of their keys
+  // (SongPathKey). An open-addressing table; a key of 0 marks a free slot.
+  struct FolderSongs {
+    uint64_t key = 0;
+    uint64_t keySum = 0;
+    uint32_t count = 0;
+  };
+  std::vector<FolderSongs> folders;
+  uint32_t folderCount = 0;
 };
 PathIndex gIndex;
 
@@ -51,6 +61,49 @@ uint32_t LineHash(std::string_view text) {
   uint32_t h = 2166136261u;   // FNV-1a
   for (const char c : text) h = (h ^ uint8_t(c)) * 16777619u;
   return h;
+}
+
+uint64_t LineKey(std::string_view text) {
+  uint64_t h = 14695981039346656037ull;   // FNV-1a, 64 bits, then mixed
+  for (const char c : text) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h == 0 ? 1 : h;   // 0 marks a free slot
+}
+
+// The folder part of a line form: up to and with its last backslash.
+std::string_view FolderOfLine(std::string_view line) {
+  const size_t cut = line.rfind('\\');
+  return cut == std::string_view::npos ? std::string_view() : line.substr(0, cut + 1);
+}
+
+PathIndex::FolderSongs* FolderSlot(uint64_t key, bool make) {
+  PathIndex& x = gIndex;
+  if (x.folders.empty()) {
+    if (!make) return nullptr;
+    x.folders.assign(256, {});
+  }
+  if (make && (x.folderCount + 1) * 2 > x.folders.size()) {
+    std::vector<PathIndex::FolderSongs> old(x.folders.size() * 2);
+    std::swap(old, x.folders);
+    const size_t mask = x.folders.size() - 1;
+    for (const PathIndex::FolderSongs& f : old) {
+      if (f.key == 0) continue;
+      size_t i = f.key & mask;
+      while (x.folders[i].key != 0) i = (i + 1) & mask;
+      x.folders[i] = f;
+    }
+  }
+  const size_t mask = x.folders.size() - 1;
+  size_t i = key & mask;
+  while (x.folders[i].key != 0 && x.folders[i].key != key) i = (i + 1) & mask;
+  if (x.folders[i].key == 0) {
+    if (!make) return nullptr;
+    x.folders[i].key = key;
+    ++x.folderCount;
+  }
+  return &x.folders[i];
 }
 
 // A song numbered `n` is being put in place: an index holding that song
@@ -77,6 +130,8 @@ size_t LineForm(std::string_view path, char (&out)[100]) {
   return n;
 }
 
+uint16_t IndexFind(std::string_view line, uint16_t* songs, uint16_t room);
+
 // Puts song covered + 1, whose record begins with `path` (its first 100
 // characters, blank-padded or not), into the index.
 void IndexAdd(std::string_view path) {
@@ -87,6 +142,16 @@ void IndexAdd(std::string_view path) {
   x.chars.append(form, LineForm(path, form));
   const std::string_view line(x.chars.data() + at, x.chars.size() - at);
   const uint32_t h = LineHash(line);
+  // A path the index holds already is not counted in its folder again.
+  uint16_t same = 0;
+  if (IndexFind(line, &same, 1) == 0) {
+    const std::string_view folder = FolderOfLine(line);
+    if (!folder.empty()) {
+      PathIndex::FolderSongs* f = FolderSlot(LineKey(folder), true);
+      ++f->count;
+      f->keySum += LineKey(line);
+    }
+  }
   x.hash.push_back(h);
   x.start.push_back(at);
   x.length.push_back(uint8_t(line.size()));
@@ -356,6 +421,24 @@ bool SongStoreHasPath(std::string_view path) {
   char line[100];
   uint16_t song = 0;
   return IndexFind(std::string_view(line, LineForm(path, line)), &song, 1) != 0;
+}
+
+uint64_t SongPathKey(std::string_view path) {
+  char line[100];
+  return LineKey(std::string_view(line, LineForm(path, line)));
+}
+
+bool SongStoreFolderSongs(std::string_view folder, uint32_t& count, uint64_t& keySum) {
+  count = 0;
+  keySum = 0;
+  if (gIndex.table.empty() || gIndex.covered != TotalSongs) return false;
+  char line[100];
+  const PathIndex::FolderSongs* f = FolderSlot(LineKey(std::string_view(line, LineForm(folder, line))), false);
+  if (f != nullptr) {
+    count = f->count;
+    keySum = f->keySum;
+  }
+  return true;
 }
 
 void SongStoreReloadLastPage() { SongStoreGetInfo(TotalSongs); }

@@ -88,6 +88,16 @@ bool SongStoreIndexPaths();
 // read, so it may be called anywhere in a run of appends. Only the songs
 // the index covers are seen: SongStoreIndexPaths first.
 bool SongStoreHasPath(std::string_view path);
+// A 64-bit key of a song path's line form (blanks removed, as
+// SongStoreFindPath compares), never 0.
+uint64_t SongPathKey(std::string_view path);
+// The distinct song paths of the index that lie in `folder` itself (a
+// folder path ending with a backslash, "D:\ROCK\"): how many, and the sum
+// of their SongPathKey. A scan compares these with the files it found there
+// before, and so knows, without a look, whether every one of them is still
+// a song. False when the index does not cover every song (SongStoreIndexPaths
+// first); it then tells nothing.
+bool SongStoreFolderSongs(std::string_view folder, uint32_t& count, uint64_t& keySum);
 // Frees the index of SongStoreFindPath (the next look-up builds it again).
 void SongStoreDropPathIndex();
 

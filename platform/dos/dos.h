@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // DOS error codes, as interrupt 21h returns them in AX.
 enum : uint16_t {
@@ -126,6 +127,28 @@ bool DosWriteLine(DosHandle h, std::string_view text);
 
 // A variable of the program's environment ("" when it is not set).
 std::string DosGetEnv(std::string_view name);
+
+// ---- Folder stamps (dos_stamp.cpp) -----------------------------------------------
+
+// A folder's identity and change time (the later of the change and
+// modification times): two equal stamps of a settled folder mean the same
+// names in it. A listing read after the stamp is at least as new.
+struct DosStamp {
+  int64_t changeNs = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  // False when the folder changed so lately that a change to come could
+  // keep its change time: the stamp is then no sign of the same names.
+  bool settled = false;
+};
+// The stamp of the DOS folder `path` ("C:\MUSIC\", "C:\"), asked afresh;
+// false (kDosPathNotFound) when it is no folder.
+bool DosFolderStamp(std::string_view path, DosStamp& stamp);
+// The subfolders of `path` as a search of "*.*" for folders, read-only and
+// archive files returns them (in its order, 8.3 names, none beginning with
+// "."), from the listing checked by the folder's facts of a moment ago,
+// looking only at the entries the listing does not tell are plain files.
+bool DosListSubfolders(std::string_view path, std::vector<std::string>& names);
 
 // ---- Bridge to the host (platform use only) ---------------------------------------
 
