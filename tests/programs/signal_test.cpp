@@ -50,11 +50,17 @@ constexpr char kHangScript[] =
     "mv \"$VELK_TEST_RECORD.tmp\" \"$VELK_TEST_RECORD.pids\"\n"
     "wait\n";
 
-// Whether a process is gone (or only waits to be reaped).
+// Whether a process is gone (or only waits to be reaped). Read with plain
+// calls: a process that ends while its stat file is read fails the read
+// (ESRCH), which counts as gone.
 bool ProcessEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char buf[1024];
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return true;
+  const std::string text(buf, size_t(n));
   const size_t close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
