@@ -77,8 +77,10 @@ DosHandle DosOpen(std::string_view path, uint8_t mode) {
   EnsureReady();
   if (mode > kOpenReadWrite) return NoHandle(kDosAccessDenied);
   // A file opened for reading may take the facts a search gathered a moment
-  // ago: a scan then opens each file it found with one call.
-  Target t;
+  // ago: a scan then opens each file it found with one call, relative to its
+  // open folder. The target is kept from open to open, so that its strings
+  // keep their room (a scan opens a file a song).
+  static Target t;
   if (!Resolve(path, t, mode == kOpenRead)) return kNoFile;
   if (!t.found) return NoHandle(kDosFileNotFound);
   // Folders, devices and pipes are no files to open (a pipe would block).
@@ -214,7 +216,7 @@ int32_t DosFileSize(DosHandle h) {
 
 bool DosFileExists(std::string_view path) {
   EnsureReady();
-  Target t;
+  static Target t;   // kept, as DosOpen's: a playlist load asks a line at a time
   if (!Resolve(path, t)) return false;
   if (!t.found || t.info.isDir) return Refuse(kDosFileNotFound);
   return Succeed();

@@ -67,20 +67,24 @@ int TakeSearchSlot() {
 // ten names and of fifteen thousand.
 void MatchRange(const Listing& l, const char pattern[11], int32_t& first, int32_t& end) {
   first = 0;
-  end = int32_t(l.hostNames.size());
+  end = int32_t(l.Count());
   if (std::memchr(pattern, '?', 11) != nullptr) return;
-  std::string name(pattern, 8);
-  name.erase(name.find_last_not_of(' ') + 1);
-  std::string ext(pattern + 8, 3);
-  ext.erase(ext.find_last_not_of(' ') + 1);
-  if (!ext.empty()) name += "." + ext;
-  const auto it = l.byShort.find(name);
-  if (it == l.byShort.end()) {
-    end = 0;
-    return;
+  // The name of the pattern: its base and, after a dot, its extension, each
+  // without the padding blanks.
+  char name[12];
+  size_t n = 8;
+  while (n > 0 && pattern[n - 1] == ' ') --n;
+  std::memcpy(name, pattern, n);
+  size_t e = 3;
+  while (e > 0 && pattern[8 + e - 1] == ' ') --e;
+  if (e > 0) {
+    name[n++] = '.';
+    std::memcpy(name + n, pattern + 8, e);
+    n += e;
   }
-  first = int32_t(it->second);
-  end = first + 1;
+  first = l.FindShort(std::string_view(name, n));
+  end = first < 0 ? 0 : first + 1;
+  if (first < 0) first = 0;
 }
 
 // DosFcbMatch on a name already in its 11-character form (kept in the
@@ -106,7 +110,7 @@ void FillRecord(DosSearchRec& rec, uint8_t attr, const HostFileInfo& info, std::
   rec.attr = attr;
   PackDateTime(info.mtimeSec, rec.date, rec.time);
   rec.size = info.isDir ? 0 : uint32_t(std::min<uint64_t>(info.size, 0xFFFFFFFFu));
-  rec.name = std::string(name);
+  rec.name.assign(name);   // in place: a record searched on keeps its string's room
 }
 
 // Moves the search on to its next matching entry.
@@ -123,25 +127,33 @@ bool SearchStep(Search& s, DosSearchRec& rec) {
   }
   const Listing& l = *s.listing;
   if (s.next < s.first) s.next = s.first;
-  // The folder's descriptor is asked for at each step: the program may have
-  // looked into other folders in between.
-  const int dirFd = FolderFd(s.folder.host, s.folder.device, s.folder.inode);
-  if (dirFd < 0) return false;
+  // The folder's descriptor is asked for at each step that looks at an
+  // entry (the program may have looked into other folders in between), and
+  // only then: a walk over more folders than are kept open opens a folder
+  // again only where it looks.
+  int dirFd = -1;
   while (s.next < s.end) {
     const size_t i = size_t(s.next++);
-    if (!FcbMatches(s.pattern, l.fcbNames[i].data())) continue;
+    const Listing::Entry& e = l.entries[i];
+    if (!FcbMatches(s.pattern, e.fcb.data())) continue;
     // Names whose kind the listing told and that the pattern or the
     // attributes rule out need no look of their own.
-    const HostEntryKind kind = l.kinds[i];
-    if (kind == HostEntryKind::kFolder && !Wanted(kAttrDirectory, s.attr)) continue;
-    if (l.hostNames[i][0] == '.' && !Wanted(kAttrHidden, s.attr)) continue;
+    if (e.kind == HostEntryKind::kFolder && !Wanted(kAttrDirectory, s.attr)) continue;
+    const std::string_view hostName = l.HostName(i);
+    if (hostName[0] == '.' && !Wanted(kAttrHidden, s.attr)) continue;
     HostFileInfo info;
-    bool viaLink = false;
-    if (!PresentEntry(s.folder, dirFd, l.hostNames[i], info, viaLink, false)) continue;
-    if (!viaLink) RememberEntryFacts(JoinHost(s.folder.host, l.hostNames[i]), info);
-    const uint8_t attr = EntryAttr(info, l.hostNames[i]);
+    // The look of a moment ago serves (the count before an add and the add
+    // itself go through the same folders): the facts' own trust.
+    if (!RecentEntryFacts(l, i, info)) {
+      if (dirFd < 0) dirFd = FolderFd(s.folder.host, s.folder.device, s.folder.inode);
+      if (dirFd < 0) return false;
+      bool viaLink = false;
+      if (!PresentEntry(s.folder, dirFd, l, i, info, viaLink, false)) continue;
+      if (!viaLink) RememberEntryFacts(l, i, info);
+    }
+    const uint8_t attr = EntryAttr(info, hostName);
     if (!Wanted(attr, s.attr)) continue;
-    FillRecord(rec, attr, info, l.shortNames[i]);
+    FillRecord(rec, attr, info, l.ShortName(i));
     return true;
   }
   return false;
@@ -164,6 +176,16 @@ uint8_t EntryAttr(const HostFileInfo& info, std::string_view hostName) {
 }
 
 void PackDateTime(int64_t sec, uint16_t& date, uint16_t& time) {
+  // The files of a folder often share their second: the last one is kept
+  // (the local time conversion is the dearest part of a search step).
+  static int64_t lastSec = 0;
+  static uint16_t lastDate = 0, lastTime = 0;
+  static bool known = false;
+  if (known && sec == lastSec) {
+    date = lastDate;
+    time = lastTime;
+    return;
+  }
   HostLocalTime t;
   if (!HostFsLocalTime(sec, t) || t.year < 1980) t = HostLocalTime();
   if (t.year > 2107) {
@@ -176,6 +198,10 @@ void PackDateTime(int64_t sec, uint16_t& date, uint16_t& time) {
   }
   date = uint16_t(((t.year - 1980) << 9) | (t.month << 5) | t.day);
   time = uint16_t((t.hour << 11) | (t.minute << 5) | (t.second / 2));
+  known = true;
+  lastSec = sec;
+  lastDate = date;
+  lastTime = time;
 }
 
 void CloseAllSearches() {
@@ -200,8 +226,10 @@ bool DosFindFirst(std::string_view pattern, uint8_t attr, DosSearchRec& rec) {
   const std::string_view folderText = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
   const std::string_view namePart = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
   uint8_t drive;
-  std::vector<std::string> parts;
-  FolderWay way;
+  // Kept from search to search with their strings' room: a walk starts a
+  // search a folder.
+  static std::vector<std::string> parts;
+  static FolderWay way;
   if (!ParseDosPath(folderText, drive, parts)) return Refuse(kDosPathNotFound);
   std::shared_ptr<const Listing> listing;
   char fcb[11];
@@ -224,8 +252,6 @@ bool DosFindFirst(std::string_view pattern, uint8_t attr, DosSearchRec& rec) {
     if (SameFolder(*listing, way)) break;
   }
   if (!SameFolder(*listing, way)) return Refuse(kDosPathNotFound);
-  const int dirFd = FolderFd(way.host, way.device, way.inode);
-  if (dirFd < 0) return Refuse(kDosPathNotFound);
   // No volume labels here: a search for labels alone finds nothing.
   if (namePart.empty() || attr == kAttrVolume) return Refuse(kDosNoMoreFiles);
   const int i = TakeSearchSlot();
@@ -237,12 +263,12 @@ bool DosFindFirst(std::string_view pattern, uint8_t attr, DosSearchRec& rec) {
   s.listing = listing;
   MatchRange(*listing, s.pattern, s.first, s.end);
   s.next = way.names.empty() ? 0 : -2;
-  s.parentHost = way.host;
+  s.parentHost.assign(way.host);
   if (!way.names.empty()) {
     const size_t up = way.host.rfind('/');
-    s.parentHost = up == 0 ? "/" : way.host.substr(0, up);
+    s.parentHost.assign(way.host, 0, up == 0 ? 1 : up);
   }
-  s.folder = std::move(way);
+  s.folder = way;   // a copy into the slot's own room
   if (!SearchStep(s, rec)) {
     ReleaseSearch(s);
     return Refuse(kDosNoMoreFiles);

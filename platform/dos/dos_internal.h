@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -56,34 +55,71 @@ bool DriveReal(Drive& d);
 // The wall clock of the caches, injectable by tests.
 int64_t CacheNowNs();
 
-// Facts of host paths kept for kFactTrustNs: a playlist load or a scan makes
-// hundreds of calls through the same folders and files. Every change made
-// through these services forgets them at once; a change another program
-// makes shows after at most kFactTrustNs.
+// Facts of folders and of their entries kept for kFactTrustNs: a playlist
+// load or a scan makes hundreds of calls through the same folders and
+// files. Every change made through these services forgets them at once; a
+// change another program makes shows after at most kFactTrustNs.
 constexpr int64_t kFactTrustNs = 250'000'000;
-bool StatOf(const std::string& path, HostFileInfo& info);   // follows links
-// The facts of an entry found by a search a moment ago, if any.
-bool RecentEntryFacts(const std::string& hostPath, HostFileInfo& info);
-void RememberEntryFacts(const std::string& hostPath, const HostFileInfo& info);
+bool StatOf(const std::string& path, HostFileInfo& info);   // a folder's; follows links
 void ForgetFacts();
 
+// The facts of one entry of a listing, gathered by a look at it (lstat)
+// and kept in the listing itself.
+struct EntryFacts {
+  int64_t at = 0;
+  uint64_t size = 0;
+  uint64_t inode = 0;
+  int64_t mtimeSec = 0;
+  int64_t changeNs = 0;
+  uint32_t mtimeNsec = 0;
+  uint32_t epoch = 0;       // the facts' generation (ForgetFacts starts a new one); 0: none
+  uint8_t flags = 0;
+};
+
 // A folder's names as DOS shows them, with an index by 8.3 name and by host
-// name. Kept while the folder's change time and identity stay the same.
+// name. Kept while the folder's change time and identity stay the same. The
+// names live in one block, the indexes are open-addressing tables of entry
+// numbers: a listing costs a few allocations whatever its size.
 struct Listing {
+  struct Entry {
+    uint32_t text = 0;        // where its host name starts in `text`; its 8.3 name follows
+    uint16_t hostLen = 0;
+    uint8_t shortLen = 0;
+    HostEntryKind kind = HostEntryKind::kUnknown;   // as the listing told
+    std::array<char, 11> fcb;                       // the 8.3 name as searches compare it
+  };
   int64_t changeNs = 0;
   uint64_t device = 0;
   uint64_t inode = 0;
-  std::vector<std::string> hostNames;    // sorted by bytes
-  std::vector<std::string> shortNames;   // same order
-  std::vector<HostEntryKind> kinds;      // same order, as the listing told
-  std::vector<std::array<char, 11>> fcbNames;   // same order, the 8.3 names as searches compare them
-  std::unordered_map<std::string, uint32_t> byShort;
-  std::unordered_map<std::string, uint32_t> byHost;
+  std::string text;               // each host name and its 8.3 name, each ended by a NUL
+  std::vector<Entry> entries;     // sorted by the host names' bytes
+  std::vector<uint32_t> byShort;  // entry number + 1 by the 8.3 name's hash; 0 free
+  std::vector<uint32_t> byHost;   // likewise by the host name's
+  // The entries' facts, one slot each, made on the first look; a cache, so
+  // written through a listing that is otherwise shared read-only.
+  mutable std::vector<EntryFacts> facts;
+
+  size_t Count() const { return entries.size(); }
+  std::string_view HostName(size_t i) const { return {text.data() + entries[i].text, entries[i].hostLen}; }
+  // NUL-ended, for the host calls.
+  const char* HostNameZ(size_t i) const { return text.data() + entries[i].text; }
+  std::string_view ShortName(size_t i) const {
+    return {text.data() + entries[i].text + entries[i].hostLen + 1, entries[i].shortLen};
+  }
+  // The entry of an 8.3 name written in either case, or -1.
+  int32_t FindShort(std::string_view name) const;
+  // The entry of a host name (bytes as they are), or -1.
+  int32_t FindHost(std::string_view name) const;
 };
 // The listing of a host folder. `fresh`: the folder's time is asked afresh,
 // not taken from the facts of a moment ago. `fromCache` tells whether it was
 // served without reading the folder.
 std::shared_ptr<const Listing> FolderListing(const std::string& folder, bool fresh, bool* fromCache = nullptr);
+// The facts of entry `i` gathered a moment ago, if any.
+bool RecentEntryFacts(const Listing& l, size_t i, HostFileInfo& info);
+// Keeps what a look at entry `i` found (a plain entry of the folder's own
+// device; others are looked at each time).
+void RememberEntryFacts(const Listing& l, size_t i, const HostFileInfo& info);
 // Our own changes drop the folder at once (its time would also tell, but
 // perhaps not within the same clock step).
 void ForgetFolder(const std::string& folder);
@@ -110,8 +146,15 @@ struct FolderWay {
   std::string host;                  // its host path
   uint64_t device = 0;               // its identity as checked
   uint64_t inode = 0;
-  std::vector<std::string> reals;    // real paths from the root down to it
+  // The real paths the way went through, the last one the folder's own:
+  // the deepest of each stretch from the root or from a link to the next
+  // link (a folder inside a link's target encloses one of them exactly when
+  // it encloses a folder of that stretch).
+  std::vector<std::string> reals;
   std::vector<std::string> names;    // its 8.3 names from the root
+  // Which walk this way is a copy of (0: none): a copy of the same walk is
+  // not copied again.
+  uint64_t serial = 0;
 };
 bool WalkFolders(uint8_t drive, const std::vector<std::string>& parts, size_t count, FolderWay& way);
 // Whether a listing is of the folder the way reached (not one put in its place since).
@@ -120,13 +163,14 @@ void ForgetWalks();
 // ForgetWalks, and the table's own memory given back.
 void ReleaseWalks();
 
-// The facts of a folder entry as DOS sees it. False when the entry is absent
-// to DOS: missing, a dangling link, a link leading out of the drive's folder,
-// or a link to a folder that encloses the way to it. `recent`: facts a search
-// gathered a moment ago may serve. `viaLink` tells whether the entry itself
-// is a link (inside the drive).
-bool PresentEntry(const FolderWay& way, int dirFd, const std::string& hostName, HostFileInfo& info,
-                  bool& viaLink, bool recent);
+// The facts of entry `i` of the folder's listing `l` as DOS sees it. False
+// when the entry is absent to DOS: missing, a dangling link, a link leading
+// out of the drive's folder, or a link to a folder that encloses the way to
+// it. `dirFd`: the folder, open (-1: the entry is looked at by its path).
+// `recent`: facts gathered a moment ago may serve. `viaLink` tells whether
+// the entry itself is a link (inside the drive).
+bool PresentEntry(const FolderWay& way, int dirFd, const Listing& l, size_t i, HostFileInfo& info, bool& viaLink,
+                  bool recent);
 
 // What a DOS path names: its folder and, when it exists, the entry itself.
 struct Target {

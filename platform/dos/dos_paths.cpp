@@ -2,21 +2,50 @@
 // entry a path names, opening it without leaving the drive, and the bridge
 // between DOS and host paths.
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/dos/dos_internal.h"
 
 namespace dos_internal {
 namespace {
 
-// Folders walked a moment ago, by drive and upper-cased parts: every part
-// is a folder on the way, whose facts are kept for kFactTrustNs anyway, so
-// the walk itself is kept as long.
+// Folders walked a moment ago, by a hash of the drive and the upper-cased
+// parts (checked against the way's own names, so no key is built per call):
+// every part is a folder on the way, whose facts are kept for kFactTrustNs
+// anyway, so the walk itself is kept as long.
 struct WalkedFolder {
   FolderWay way;
   int64_t at = 0;
 };
-std::unordered_map<std::string, WalkedFolder> gWalks;
+std::unordered_map<uint64_t, WalkedFolder> gWalks;
 constexpr size_t kMaxWalks = 8192;
+
+uint64_t WayKey(uint8_t drive, const std::vector<std::string>& parts, size_t count) {
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](uint8_t c) {
+    h ^= c;
+    h *= 1099511628211ull;
+  };
+  mix(drive);
+  for (size_t k = 0; k < count; ++k) {
+    mix('\\');
+    for (char c : parts[k]) mix(uint8_t(DosUpper(c)));
+  }
+  return h;
+}
+
+// Whether `way` is the way of those parts (its names are the 8.3 names the
+// parts matched, upper-cased).
+bool IsWayOf(const FolderWay& way, uint8_t drive, const std::vector<std::string>& parts, size_t count) {
+  if (way.drive != drive || way.names.size() != count) return false;
+  for (size_t k = 0; k < count; ++k) {
+    const std::string& name = way.names[k];
+    if (name.size() != parts[k].size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (DosUpper(parts[k][i]) != name[i]) return false;
+  }
+  return true;
+}
 
 bool WalkFoldersAfresh(uint8_t drive, const std::vector<std::string>& parts, size_t count, FolderWay& way) {
   Drive& d = gDrives.drive[drive];
@@ -32,11 +61,13 @@ bool WalkFoldersAfresh(uint8_t drive, const std::vector<std::string>& parts, siz
   for (size_t k = 0; k < count; ++k) {
     auto listing = FolderListing(way.host, false);
     if (!listing) return false;
-    auto it = listing->byShort.find(DosUpperText(parts[k]));
-    if (it == listing->byShort.end()) return false;
-    const std::string& hostName = listing->hostNames[it->second];
+    const int32_t i = listing->FindShort(parts[k]);
+    if (i < 0) return false;
+    const std::string_view hostName = listing->HostName(size_t(i));
     bool viaLink = false;
-    if (!PresentEntry(way, -1, hostName, info, viaLink, false) || !info.isDir) return false;
+    // The facts a search of the folder gathered a moment ago serve: the way
+    // itself is trusted as long.
+    if (!PresentEntry(way, -1, *listing, size_t(i), info, viaLink, true) || !info.isDir) return false;
     const std::string host = JoinHost(way.host, hostName);
     std::string real = JoinHost(way.reals.back(), hostName);
     // A link's folder is named by where it really is (the identity checked
@@ -45,19 +76,25 @@ bool WalkFoldersAfresh(uint8_t drive, const std::vector<std::string>& parts, siz
     way.host = host;
     way.device = info.device;
     way.inode = info.inode;
-    way.reals.push_back(real);
-    way.names.push_back(it->first);
+    // A plain folder lies below the one before it: that one's real path is
+    // no longer needed for the checks of links (see FolderWay::reals).
+    if (viaLink) way.reals.push_back(std::move(real));
+    else way.reals.back() = std::move(real);
+    way.names.emplace_back(listing->ShortName(size_t(i)));
   }
   return true;
 }
 
 // The entry named `name` in the folder of `t` (its listing `l`), looked up.
 void FindEntry(const Listing& l, Target& t, bool recent) {
-  auto it = l.byShort.find(DosUpperText(t.name));
-  if (it == l.byShort.end()) return;
-  t.hostName = l.hostNames[it->second];
-  t.host = JoinHost(t.folder.host, t.hostName);
-  t.found = PresentEntry(t.folder, t.dirFd, t.hostName, t.info, t.viaLink, recent);
+  const int32_t i = l.FindShort(t.name);
+  if (i < 0) return;
+  // Assigned in place: a target used again keeps its strings' room.
+  t.hostName.assign(l.HostName(size_t(i)));
+  t.host.assign(t.folder.host);
+  if (t.host.empty() || t.host.back() != '/') t.host.push_back('/');
+  t.host.append(t.hostName);
+  t.found = PresentEntry(t.folder, t.dirFd, l, size_t(i), t.info, t.viaLink, recent);
 }
 
 }  // namespace
@@ -84,38 +121,41 @@ bool ParseDosPath(std::string_view path, uint8_t& drive, std::vector<std::string
   return true;
 }
 
-void ForgetWalks() { gWalks.clear(); }
+void ForgetWalks() {
+  if (!gWalks.empty()) gWalks.clear();
+}
 
 void ReleaseWalks() { decltype(gWalks)().swap(gWalks); }
 
 bool WalkFolders(uint8_t drive, const std::vector<std::string>& parts, size_t count, FolderWay& way) {
-  std::string key(1, char('A' + drive));
-  for (size_t k = 0; k < count; ++k) {
-    key += '\\';
-    key += DosUpperText(parts[k]);
-  }
+  const uint64_t key = WayKey(drive, parts, count);
   const int64_t now = CacheNowNs();
   auto it = gWalks.find(key);
-  if (it != gWalks.end() && now - it->second.at < kFactTrustNs && now >= it->second.at) {
-    way = it->second.way;
+  if (it != gWalks.end() && now - it->second.at < kFactTrustNs && now >= it->second.at &&
+      IsWayOf(it->second.way, drive, parts, count)) {
+    if (way.serial != it->second.way.serial) way = it->second.way;
     return true;
   }
+  way.serial = 0;
   if (!WalkFoldersAfresh(drive, parts, count, way)) return false;
   if (gWalks.size() >= kMaxWalks) gWalks.clear();
+  static uint64_t serials = 0;
+  way.serial = ++serials;
   WalkedFolder& w = gWalks[key];
   w.way = way;
   w.at = now;
   return true;
 }
 
-bool PresentEntry(const FolderWay& way, int dirFd, const std::string& hostName, HostFileInfo& info,
-                  bool& viaLink, bool recent) {
-  const std::string hostPath = JoinHost(way.host, hostName);
-  if (!(recent && RecentEntryFacts(hostPath, info))) {
-    if (!(dirFd >= 0 ? HostFsLstatAt(dirFd, hostName, info) : HostFsLstat(hostPath, info))) return false;
+bool PresentEntry(const FolderWay& way, int dirFd, const Listing& l, size_t i, HostFileInfo& info, bool& viaLink,
+                  bool recent) {
+  if (!(recent && RecentEntryFacts(l, i, info))) {
+    if (!(dirFd >= 0 ? HostFsLstatAt(dirFd, l.HostNameZ(i), info) : HostFsLstat(JoinHost(way.host, l.HostName(i)), info)))
+      return false;
   }
   viaLink = info.isLink;
   if (!viaLink) return true;
+  const std::string hostPath = JoinHost(way.host, l.HostName(i));
   const Drive& d = gDrives.drive[way.drive];
   std::string real;
   if (!HostFsFollow(hostPath, info, real) || !InsideFolder(d.real, real)) return false;
@@ -129,8 +169,12 @@ bool PresentEntry(const FolderWay& way, int dirFd, const std::string& hostName, 
 
 bool Resolve(std::string_view path, Target& t, bool recent) {
   uint8_t drive;
-  std::vector<std::string> parts;
+  // Kept from call to call with its strings' room: a scan resolves a path a file.
+  static std::vector<std::string> parts;
   t.found = false;
+  t.viaLink = false;
+  t.hostName.clear();
+  t.host.clear();
   if (path.empty() || !ParseDosPath(path, drive, parts)) return Refuse(kDosPathNotFound);
   if (parts.empty()) {
     if (!WalkFolders(drive, parts, 0, t.folder)) return Refuse(kDosPathNotFound);
@@ -154,7 +198,7 @@ bool Resolve(std::string_view path, Target& t, bool recent) {
     // file another program has just made is seen.
     bool fromCache = false;
     listing = FolderListing(t.folder.host, false, &fromCache);
-    if (listing && fromCache && listing->byShort.count(DosUpperText(t.name)) == 0) {
+    if (listing && fromCache && listing->FindShort(t.name) < 0) {
       listing = FolderListing(t.folder.host, true);
     }
     if (!listing) return Refuse(kDosPathNotFound);
@@ -264,10 +308,10 @@ std::string DosPathOfHost(std::string_view hostPath) {
     if (hostName.empty()) continue;
     auto listing = FolderListing(folder, true);
     if (!listing) return {};
-    auto it = listing->byHost.find(hostName);
-    if (it == listing->byHost.end()) return {};
+    const int32_t i = listing->FindHost(hostName);
+    if (i < 0) return {};
     if (!first) dos.push_back('\\');
-    dos += listing->shortNames[it->second];
+    dos += listing->ShortName(size_t(i));
     first = false;
     folder = JoinHost(folder, hostName);
   }

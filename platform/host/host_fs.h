@@ -46,6 +46,7 @@ bool HostFsStat(const std::string& path, HostFileInfo& info);
 bool HostFsLstat(const std::string& path, HostFileInfo& info);
 // fstatat of `name` in the open folder `dirFd`, not following a link.
 bool HostFsLstatAt(int dirFd, const std::string& name, HostFileInfo& info);
+bool HostFsLstatAt(int dirFd, const char* name, HostFileInfo& info);   // a name kept NUL-ended elsewhere
 bool HostFsFstat(int fd, HostFileInfo& info);
 // The absolute path without links, "." and "..".
 bool HostFsRealPath(const std::string& path, std::string& real);
@@ -57,6 +58,9 @@ bool HostFsFollow(const std::string& path, HostFileInfo& info, std::string& real
 
 // A folder opened for looking into (O_DIRECTORY), or -1.
 int HostFsOpenFolder(const std::string& path);
+// The folder `name` in the open folder `dirFd`, likewise (a link is
+// followed, as the path would be).
+int HostFsOpenFolderAt(int dirFd, const char* name);
 
 enum class HostEntryKind : uint8_t { kUnknown, kFile, kFolder, kLink, kOther };
 struct HostDirEntry {

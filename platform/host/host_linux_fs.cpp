@@ -128,6 +128,10 @@ bool HostFsLstatAt(int dirFd, const std::string& name, HostFileInfo& info) {
   return StatWith(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, info);
 }
 
+bool HostFsLstatAt(int dirFd, const char* name, HostFileInfo& info) {
+  return StatWith(dirFd, name, AT_SYMLINK_NOFOLLOW, info);
+}
+
 bool HostFsFstat(int fd, HostFileInfo& info) {
   struct stat st;
   if (!SysFstat(fd, st)) return Fail();
@@ -152,6 +156,10 @@ bool HostFsFollow(const std::string& path, HostFileInfo& info, std::string& real
 
 int HostFsOpenFolder(const std::string& path) {
   return Opened(SysOpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY));
+}
+
+int HostFsOpenFolderAt(int dirFd, const char* name) {
+  return Opened(SysOpenAt(dirFd, name, O_RDONLY | O_DIRECTORY));
 }
 
 bool HostFsListDir(int dirFd, std::vector<HostDirEntry>& entries) {

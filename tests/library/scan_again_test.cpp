@@ -165,6 +165,9 @@ TEST_F(ScanAgainTest, FolderChangedTooLatelyToJudgeIsReadAgain) {
   // within the step of the host's file times, so its times tell nothing yet.
   gClockNs -= 2'000'000'000;
   ASSERT_EQ(Add(), kTreeSongs);
+  // Past the moment the first Add's facts of each entry are trusted for:
+  // a folder read again looks at each of its entries again.
+  gClockNs += 260'000'000;
   uint64_t calls = 0;
   EXPECT_EQ(Add(&calls), 0);
   EXPECT_GE(calls, uint64_t(kTreeSongs));

@@ -3,10 +3,14 @@
 // judged by a stepped clock; what a scan costs in system calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/host/host_sys.h"
@@ -262,6 +266,121 @@ TEST_F(DosFaultsTest, ALookUpCostsTheSameInASmallAndAHugeFolder) {
   const uint64_t huge = costOf("HUGE", 5000);
   EXPECT_EQ(small, huge);
   EXPECT_LE(small, 100u + 5);   // one look at the entry each, a few for the way
+}
+
+// ---- The facts of a listing's entries ------------------------------------------------------
+
+// System calls of a walk through every folder of M, each searched whole.
+uint64_t WalkCost(int folders, int* found = nullptr) {
+  const uint64_t before = SysCallsMade();
+  int seen = 0;
+  for (int i = 0; i < folders; ++i) {
+    DosSearchRec rec;
+    for (bool ok = DosFindFirst("C:\\M\\F" + std::to_string(i) + "\\*.*", 0, rec); ok; ok = DosFindNext(rec)) ++seen;
+  }
+  if (found != nullptr) *found = seen;
+  return SysCallsMade() - before;
+}
+
+// The count before an add and the add itself search the same folders within
+// a moment: the second search takes each entry's facts from its listing (no
+// look, and no folder opened again, however many folders there are), until
+// the window is over or the walk's hold is released.
+TEST_F(DosFaultsTest, ASecondSearchWithinTheWindowLooksAtNoEntry) {
+  constexpr int kFolders = 200;   // more than the folders kept open
+  constexpr int kFiles = 5;
+  for (int i = 0; i < kFolders; ++i)
+    for (int f = 0; f < kFiles; ++f) c.WriteFile("M/F" + std::to_string(i) + "/S" + std::to_string(f) + ".MP3", "x");
+  DosReset();
+  DosHoldListings(true);
+  int found = 0;
+  EXPECT_GE(WalkCost(kFolders, &found), uint64_t(kFolders * kFiles));
+  EXPECT_EQ(found, kFolders * kFiles);
+  // One look at each folder itself (a search asks its time afresh).
+  EXPECT_LE(WalkCost(kFolders, &found), uint64_t(kFolders));
+  EXPECT_EQ(found, kFolders * kFiles);
+  gNow += kWindowNs;
+  EXPECT_GE(WalkCost(kFolders), uint64_t(kFolders * kFiles));
+  EXPECT_LE(WalkCost(kFolders), uint64_t(kFolders));
+  DosHoldListings(false);
+  // Released: the facts were given back with the walk's tables.
+  EXPECT_GE(WalkCost(kFolders), uint64_t(kFolders * kFiles));
+}
+
+// What a search of a moment ago saw serves only where nothing changed that
+// these services or the folder's time tell: a change through DOS, a file
+// another program put in the place of another (the folder's time moves) and
+// a file reached through a link (looked at each time) all show at once.
+TEST_F(DosFaultsTest, KeptFactsGiveWayToWhatChanged) {
+  c.WriteFile("M/OWN.TXT", "abc");
+  c.WriteFile("M/SWAP.TXT", "abc");
+  c.WriteFile("T/LINKED.TXT", "abc");
+  c.Symlink("M/LINK.TXT", "../T/LINKED.TXT");
+  DosReset();
+  auto sizes = [] {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    DosSearchRec rec;
+    for (bool ok = DosFindFirst("C:\\M\\*.*", 0, rec); ok; ok = DosFindNext(rec)) out.emplace_back(rec.name, rec.size);
+    return out;
+  };
+  using Sizes = std::vector<std::pair<std::string, uint32_t>>;
+  ASSERT_EQ(sizes(), (Sizes{{"LINK.TXT", 3}, {"OWN.TXT", 3}, {"SWAP.TXT", 3}}));
+  // Through DOS.
+  const DosHandle h = DosOpen("C:\\M\\OWN.TXT", kOpenReadWrite);
+  ASSERT_NE(h, kNoFile);
+  DosSeek(h, 0, kSeekEnd);
+  DosWrite(h, "defg", 4);
+  DosClose(h);
+  EXPECT_EQ(sizes(), (Sizes{{"LINK.TXT", 3}, {"OWN.TXT", 7}, {"SWAP.TXT", 3}}));
+  // Another program's: the file a link leads to grown in place (the
+  // folder of the link unchanged), then a new file renamed over the old one.
+  c.WriteFile("T/LINKED.TXT", "01234");
+  gNow += 1;
+  EXPECT_EQ(sizes(), (Sizes{{"LINK.TXT", 5}, {"OWN.TXT", 7}, {"SWAP.TXT", 3}}));
+  c.WriteFile("M/NEW.TMP", "0123456789");
+  std::filesystem::rename(c.HostPath("M/NEW.TMP"), c.HostPath("M/SWAP.TXT"));
+  gNow += 1;
+  EXPECT_EQ(sizes(), (Sizes{{"LINK.TXT", 5}, {"OWN.TXT", 7}, {"SWAP.TXT", 10}}));
+  // The open of a file found a moment ago takes the search's facts.
+  const DosHandle r = DosOpen("C:\\M\\SWAP.TXT", kOpenRead);
+  EXPECT_EQ(DosFileSize(r), 10);
+  DosClose(r);
+}
+
+// The listing's two indexes over a folder of thousands of names, long ones,
+// case twins and names that fold alike among them: every entry is found by
+// its host name and by its 8.3 name in either case, and names that are not
+// there are not.
+TEST_F(DosFaultsTest, EveryNameOfABigFolderIsFoundByBothIndexes) {
+  constexpr int kNames = 3000;
+  std::vector<std::string> names;
+  for (int i = 0; i < kNames; ++i) {
+    switch (i % 4) {
+      case 0: names.push_back("S" + std::to_string(i) + ".MP3"); break;
+      case 1: names.push_back("s" + std::to_string(i - 1) + ".mp3"); break;   // the twin of the one before
+      case 2: names.push_back("a long name number " + std::to_string(i) + ".flac"); break;
+      default: names.push_back("\xC3\x84rger " + std::to_string(i) + ".ogg"); break;
+    }
+  }
+  for (const std::string& n : names) c.WriteFile("BIG/" + n, "x");
+  ClockPastTheHost();
+  DosReset();
+  std::vector<std::string> dosPaths;
+  for (const std::string& n : names) {
+    const std::string dos = DosPathOfHost(c.HostPath("BIG/" + n));
+    ASSERT_FALSE(dos.empty()) << n;
+    dosPaths.push_back(dos);
+  }
+  std::vector<std::string> sorted = dosPaths;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two entries share an 8.3 name";
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string lower = dosPaths[i];
+    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(DosHostPath(lower), c.HostPath("BIG/" + names[i])) << lower;
+  }
+  for (const char* absent : {"C:\\BIG\\S1.MP3", "C:\\BIG\\NOSUCH.MP3", "C:\\BIG\\S3000.MP3", "C:\\BIG\\ALONGN~1"})
+    EXPECT_FALSE(DosFileExists(absent)) << absent;
 }
 
 }  // namespace

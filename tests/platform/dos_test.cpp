@@ -796,3 +796,31 @@ TEST_F(DosTest, ASearchForOneNameFindsWhatTheWildcardSearchMatchesToIt) {
     }
   }
 }
+
+// A link to a folder that encloses the way to it is absent, however deep the
+// way and whether it went through links itself; a link to a folder beside
+// the way is there.
+TEST_F(DosTest, LinksToAFolderOnTheWayAreAbsentAtAnyDepth) {
+  c.WriteFile("A/B/C/x.txt", "x");
+  c.WriteFile("A/X/y.txt", "y");
+  c.Symlink("A/B/C/UP", c.HostPath("A"));          // encloses the way A\B\C
+  c.Symlink("A/B/C/SELF", c.HostPath("A/B/C"));    // the folder itself
+  c.Symlink("A/B/C/SIDE", c.HostPath("A/X"));      // beside the way
+  c.Symlink("L", c.HostPath("A/B"));               // a way through a link
+  c.Symlink("A/B/J", c.HostPath("A/X"));           // a jump aside, and from there
+  c.Symlink("A/X/BACK", c.HostPath("A/B"));        // back to a folder before the jump
+  struct Case {
+    const char* path;
+    bool there;
+  } const cases[] = {
+      {"C:\\A\\B\\C\\UP\\X\\Y.TXT", false},   {"C:\\A\\B\\C\\SELF\\X.TXT", false},
+      {"C:\\A\\B\\C\\SIDE\\Y.TXT", true},     {"C:\\L\\C\\X.TXT", true},
+      {"C:\\L\\C\\UP\\X\\Y.TXT", false},      {"C:\\L\\C\\SELF\\X.TXT", false},
+      {"C:\\L\\C\\SIDE\\Y.TXT", true},     {"C:\\A\\B\\J\\Y.TXT", true},
+      {"C:\\A\\B\\J\\BACK\\C\\X.TXT", false}, {"C:\\A\\X\\BACK\\C\\X.TXT", true},
+  };
+  for (int round = 0; round < 2; ++round) {   // the second from the ways of a moment ago
+    for (const Case& k : cases) EXPECT_EQ(DosFileExists(k.path), k.there) << k.path << " round " << round;
+  }
+  EXPECT_EQ(Find("C:\\L\\C\\*.*", 0x10), (Names{".", "..", "SIDE", "X.TXT"}));
+}
