@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/background_program.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,51 +48,6 @@ std::string Chromium() {
     if (access(p, X_OK) == 0) return p;
   return "";
 }
-
-struct Background {
-  pid_t pid = -1;
-  std::string out, err;
-  void Start(const std::string& binary, const std::vector<std::string>& args, const std::string& folder,
-             const std::string& scratch, const std::string& name, const std::vector<std::string>& env) {
-    out = scratch + "/" + name + ".out";
-    err = scratch + "/" + name + ".err";
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      for (const char* v : {"VELK_KEYS", "VELK_MACHINE", "VELK_DUMP", "VELK_DRIVES", "COMSPEC", "VELK_COM1",
-                            "VELK_REMOTE", "VELK_CLOCK"})
-        unsetenv(v);
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-      // Its own process group, so that the browser's helpers end with it.
-      setpgid(0, 0);
-      if (!freopen("/dev/null", "r", stdin) || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
-        _exit(125);
-      std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(binary.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  void Stop() {
-    if (pid <= 0) return;
-    kill(-pid, SIGTERM);
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        kill(-pid, SIGKILL);
-        pid = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  ~Background() { Stop(); }
-};
 
 int Connect(uint16_t port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -253,18 +209,18 @@ class VelkWebBrowserTest : public ::testing::Test {
   std::string Machine() const { return Scratch() + "/MACHINE.VLK"; }
 
   TempDir dir;
-  Background velk, web, browser;
+  BackgroundProgram velk, web, browser;
 };
 
 TEST_F(VelkWebBrowserTest, ThePageShowsTheGlassAndItsPadMovesTheMenu) {
   const std::string chromium = Chromium();
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
-  velk.Start(VelkBinary(), {}, dir.Path(), Scratch(), "velk",
-             {"VELK_MACHINE=" + Machine(), "VELK_COM1=irman", "VELK_KEYS=none"});
+  ASSERT_TRUE(velk.Start(VelkBinary(), {}, dir.Path(), Scratch(), "velk",
+             {"VELK_MACHINE=" + Machine(), "VELK_COM1=irman", "VELK_KEYS=none"}));
   // velkweb needs the machine file, which velk makes at its start.
   for (int i = 0; i < 200 && !std::filesystem::exists(Machine() + ".press"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  web.Start(BuildDir() + "/frontend/velkweb", {Machine(), "--listen", "127.0.0.1:0"}, Scratch(), Scratch(), "web", {});
+  ASSERT_TRUE(web.Start(BuildDir() + "/frontend/velkweb", {Machine(), "--listen", "127.0.0.1:0"}, Scratch(), Scratch(), "web", {}));
   std::string url;
   for (int i = 0; i < 200 && url.empty(); ++i) {
     const std::string out = ReadWholeFile(web.out);
@@ -273,11 +229,11 @@ TEST_F(VelkWebBrowserTest, ThePageShowsTheGlassAndItsPadMovesTheMenu) {
   }
   ASSERT_FALSE(url.empty()) << ReadWholeFile(web.err);
 
-  browser.Start(chromium,
+  ASSERT_TRUE(browser.Start(chromium,
                 {"--headless", "--no-sandbox", "--disable-gpu", "--no-proxy-server", "--no-first-run",
                  "--disable-extensions", "--remote-debugging-port=0", "--user-data-dir=" + Scratch() + "/profile",
                  "--window-size=420,900", "about:blank"},
-                Scratch(), Scratch(), "chromium", {"HOME=" + Scratch()});
+                Scratch(), Scratch(), "chromium", {"HOME=" + Scratch()}));
   uint16_t devtools = 0;
   for (int i = 0; i < 300 && devtools == 0; ++i) {
     const std::string err = ReadWholeFile(browser.err);

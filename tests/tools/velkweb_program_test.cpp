@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/background_program.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,53 +38,6 @@ constexpr char kConfig[] =
 constexpr char kToken[] = "Tok3n-of-the-test-0123456789";
 
 using Clock = std::chrono::steady_clock;
-
-// A program started in the background, its output in files; ended (TERM,
-// then KILL) when the test is done with it, also when the test fails.
-struct Background {
-  pid_t pid = -1;
-  std::string out, err;
-
-  void Start(const std::string& binary, const std::vector<std::string>& args, const std::string& folder,
-             const std::string& scratch, const std::string& name, const std::vector<std::string>& env) {
-    out = scratch + "/" + name + ".out";
-    err = scratch + "/" + name + ".err";
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      for (const char* v : {"VELK_KEYS", "VELK_MACHINE", "VELK_DUMP", "VELK_DRIVES", "COMSPEC", "VELK_KEYMAP",
-                            "VELK_COM1", "VELK_REMOTE", "VELK_CLOCK"})
-        unsetenv(v);
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-      if (!freopen("/dev/null", "r", stdin) || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
-        _exit(125);
-      std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(binary.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  // Ends it; its exit code (128 + signal), -1 when it had to be killed.
-  int Stop() {
-    if (pid <= 0) return -1;
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-    return -1;
-  }
-  ~Background() { Stop(); }
-};
 
 // One connection to the server, read with deadlines.
 struct Connection {
@@ -155,8 +109,8 @@ class VelkWebTest : public ::testing::Test {
   std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
 
   void StartVelk() {
-    velk.Start(VelkBinary(), {}, dir.Path(), Scratch(), "velk",
-               {"VELK_MACHINE=" + Machine(), "VELK_COM1=irman", "VELK_KEYS=none"});
+    ASSERT_TRUE(velk.Start(VelkBinary(), {}, dir.Path(), Scratch(), "velk",
+               {"VELK_MACHINE=" + Machine(), "VELK_COM1=irman", "VELK_KEYS=none"}));
     // Its press box is there once its receiver listens.
     for (int i = 0; i < 200 && !std::filesystem::exists(Machine() + ".press"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -171,7 +125,7 @@ class VelkWebTest : public ::testing::Test {
   // URL it prints.
   void StartWeb(std::vector<std::string> args = {}, const std::string& listen = "127.0.0.1:0") {
     args.insert(args.begin(), {Machine(), "--listen", listen});
-    web.Start(BuildDir() + "/frontend/velkweb", args, Scratch(), Scratch(), "web", {});
+    ASSERT_TRUE(web.Start(BuildDir() + "/frontend/velkweb", args, Scratch(), Scratch(), "web", {}));
     for (int i = 0; i < 200; ++i) {
       const std::string out = ReadWholeFile(web.out);
       const size_t at = out.find(":", out.find("http://") + 7);
@@ -207,7 +161,7 @@ class VelkWebTest : public ::testing::Test {
   }
 
   TempDir dir;
-  Background velk, web;
+  BackgroundProgram velk, web;
   uint16_t port = 0;
   std::string url;
 };
