@@ -297,10 +297,13 @@ TEST_F(VelkSignalTest, AMachineFileCutShortUnderVelkEndsItWithALineNamingTheFile
   // The next key goes into the keyboard buffer, past the cut.
   ASSERT_EQ(write(keys_, "2", 1), 1);
   EXPECT_EQ(EndedWithin(), 70);
-  EXPECT_EQ(ReadWholeFile(Scratch() + "/err.txt"),
-            "velk platform: the machine file " + machine +
-                " was cut short while this program had it open (something other than the programs of this machine "
-                "changed it); ending\n");
+  // velk says so; so may the command interpreter that ran the program, when
+  // it still had the file open as it was cut (it writes to the same stream).
+  const std::string line = "velk platform: the machine file " + machine +
+                           " was cut short while this program had it open (something other than the programs of "
+                           "this machine changed it); ending\n";
+  const std::string err = ReadWholeFile(Scratch() + "/err.txt");
+  EXPECT_TRUE(err == line || err == line + line) << err;
 }
 
 }  // namespace
