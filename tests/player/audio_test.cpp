@@ -16,17 +16,6 @@
 
 namespace {
 
-// Runs the player on `args` (after the program name) with its output in
-// out.wav of the test folder; returns the exit code.
-int RunPlayer(SimPc& pc, std::vector<const char*> args) {
-  MachineSettings().audio = "wav:" + pc.HostPath("out.wav");
-  args.insert(args.begin(), "velkplay");
-  VpParseArgs(int(args.size()), args.data());
-  int code = -1;
-  const int exitCode = ExitCodeOf([&] { code = VpRun(); });
-  return exitCode >= 0 ? exitCode : code;
-}
-
 class ToneTest : public ::testing::TestWithParam<ToneFormat> {};
 
 TEST_P(ToneTest, PlaysWithTheRightLengthRateAndFrequency) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/machine/machine_settings.h"
+#include "player/vp_player.h"
+#include "tests/support/sim_pc.h"
 
 inline bool ToolThere(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -110,17 +115,27 @@ inline WavContent ReadWav(const std::string& path) {
   return w;
 }
 
-// The frequency of the tone in channel 0, from the zero crossings of the
-// middle of the file (the ends may hold an encoder's fade).
+// The frequency of the tone in channel `ch` over frames `a` to `b`, from
+// its zero crossings.
+inline double FrequencyOfFrames(const WavContent& w, size_t a, size_t b, int ch) {
+  size_t crossings = 0;
+  for (size_t i = a + 1; i < b; ++i) {
+    const int x = w.samples[(i - 1) * w.channels + ch], y = w.samples[i * w.channels + ch];
+    if ((x < 0) != (y < 0)) ++crossings;
+  }
+  return b > a ? double(crossings) / 2.0 / (double(b - a) / w.rate) : 0;
+}
+
+// The frequency of the tone in channel 0 over the middle of the file (the
+// ends may hold an encoder's fade).
 inline double MeasuredFrequency(const WavContent& w) {
   const size_t frames = w.samples.size() / w.channels;
-  const size_t from = frames / 5, to = frames - frames / 5;
-  size_t crossings = 0;
-  for (size_t i = from + 1; i < to; ++i) {
-    const int a = w.samples[(i - 1) * w.channels], b = w.samples[i * w.channels];
-    if ((a < 0) != (b < 0)) ++crossings;
-  }
-  return double(crossings) / 2.0 / (double(to - from) / w.rate);
+  return FrequencyOfFrames(w, frames / 5, frames - frames / 5, 0);
+}
+
+// The frequency of the tone in channel `ch` between `from` and `to` seconds.
+inline double FrequencyBetween(const WavContent& w, double from, double to, int ch) {
+  return FrequencyOfFrames(w, size_t(from * w.rate), std::min(size_t(to * w.rate), w.samples.size() / w.channels), ch);
 }
 
 // The peak of channel 0.
@@ -128,4 +143,15 @@ inline int PeakOf(const WavContent& w) {
   int peak = 0;
   for (size_t i = 0; i < w.samples.size(); i += w.channels) peak = std::max(peak, std::abs(int(w.samples[i])));
   return peak;
+}
+
+// Runs the player on `args` (after the program name) with its output in
+// out.wav of the test folder; its exit code.
+inline int RunPlayer(SimPc& pc, std::vector<const char*> args) {
+  MachineSettings().audio = "wav:" + pc.HostPath("out.wav");
+  args.insert(args.begin(), "velkplay");
+  VpParseArgs(int(args.size()), args.data());
+  int code = -1;
+  const int exitCode = ExitCodeOf([&] { code = VpRun(); });
+  return exitCode >= 0 ? exitCode : code;
 }

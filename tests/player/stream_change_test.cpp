@@ -15,26 +15,6 @@
 
 namespace {
 
-int RunPlayer(SimPc& pc, std::vector<const char*> args) {
-  MachineSettings().audio = "wav:" + pc.HostPath("out.wav");
-  args.insert(args.begin(), "velkplay");
-  VpParseArgs(int(args.size()), args.data());
-  int code = -1;
-  const int exitCode = ExitCodeOf([&] { code = VpRun(); });
-  return exitCode >= 0 ? exitCode : code;
-}
-
-// The tone's frequency in channel `ch` between `from` and `to` seconds.
-double FrequencyBetween(const WavContent& w, double from, double to, int ch) {
-  const size_t a = size_t(from * w.rate), b = std::min(size_t(to * w.rate), w.samples.size() / w.channels);
-  size_t crossings = 0;
-  for (size_t i = a + 1; i < b; ++i) {
-    const int x = w.samples[(i - 1) * w.channels + ch], y = w.samples[i * w.channels + ch];
-    if ((x < 0) != (y < 0)) ++crossings;
-  }
-  return b > a ? double(crossings) / 2.0 / (double(b - a) / w.rate) : 0;
-}
-
 // Makes one second of a tone as `out` (host path).
 bool MakePiece(const std::string& out, const char* codec, uint32_t rate, int channels, int freq) {
   const std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=" + std::to_string(freq) +

@@ -122,20 +122,7 @@ inline HostRun RunProgramPrepared(const OtherUser* user, const std::string& bina
                                   const std::vector<std::string>& args, const std::string& folder,
                                   const std::string& scratch, const std::vector<std::string>& env,
                                   const std::string& stdinFile, const std::function<void(pid_t)>& before) {
-  extern char** environ;
-  std::vector<std::string> envTexts;
-  auto setHere = [&env](const std::string& v) {
-    for (const std::string& e : env)
-      if (v.compare(0, v.find('='), e, 0, e.find('=')) == 0) return true;
-    return false;
-  };
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    if (v.rfind("VELK_", 0) == 0 || v.rfind("COMSPEC=", 0) == 0 || setHere(v)) continue;
-    envTexts.push_back(v);
-  }
-  for (const std::string& e : env) envTexts.push_back(e);
-  if (!setHere("VELK_MACHINE=")) envTexts.push_back("VELK_MACHINE=private");
+  std::vector<std::string> envTexts = TestProgramEnvironment(env);
   std::vector<std::string> argTexts = {binary};
   argTexts.insert(argTexts.end(), args.begin(), args.end());
   std::vector<char*> argv, envp;

@@ -92,15 +92,10 @@ inline std::string ReadWholeFile(const std::string& path) {
   return s.str();
 }
 
-// Runs `binary` with `args` in host folder `folder`, its standard input read
-// from `stdinFile` ("" = /dev/null). The environment is this one without the
-// machine settings (VELK_*) and COMSPEC, with `env` ("NAME=value" each) set;
-// a machine of its own (VELK_MACHINE=private) unless `env` names one.
-// stdout and stderr are caught in the files out.txt and err.txt of the
-// folder `scratch`.
-inline HostRun RunHostProgram(const std::string& binary, const std::vector<std::string>& args,
-                              const std::string& folder, const std::string& scratch,
-                              const std::vector<std::string>& env, const std::string& stdinFile = {}) {
+// The environment of a program a test runs: this one without the machine
+// settings (VELK_*) and COMSPEC, with `env` ("NAME=value" each) set; a
+// machine of its own (VELK_MACHINE=private) unless `env` names one.
+inline std::vector<std::string> TestProgramEnvironment(const std::vector<std::string>& env) {
   extern char** environ;
   std::vector<std::string> envTexts;
   auto setHere = [&env](const std::string& v) {
@@ -115,6 +110,19 @@ inline HostRun RunHostProgram(const std::string& binary, const std::vector<std::
   }
   for (const std::string& e : env) envTexts.push_back(e);
   if (!setHere("VELK_MACHINE=")) envTexts.push_back("VELK_MACHINE=private");
+  return envTexts;
+}
+
+// Runs `binary` with `args` in host folder `folder`, its standard input read
+// from `stdinFile` ("" = /dev/null). The environment is this one without the
+// machine settings (VELK_*) and COMSPEC, with `env` ("NAME=value" each) set;
+// a machine of its own (VELK_MACHINE=private) unless `env` names one.
+// stdout and stderr are caught in the files out.txt and err.txt of the
+// folder `scratch`.
+inline HostRun RunHostProgram(const std::string& binary, const std::vector<std::string>& args,
+                              const std::string& folder, const std::string& scratch,
+                              const std::vector<std::string>& env, const std::string& stdinFile = {}) {
+  std::vector<std::string> envTexts = TestProgramEnvironment(env);
   std::vector<std::string> argTexts = {binary};
   argTexts.insert(argTexts.end(), args.begin(), args.end());
   auto pointers = [](std::vector<std::string>& texts) {
